@@ -29,10 +29,17 @@
 #include "filter/prefilter_builder.h"
 #include "filter/vorpelin.h"
 #include "foundation/read_line.h"
+#include "built_prefilter.h"
+#include "real_mail.h"
 #include "spamassassin_rules.h"
 #include "timing.h"
 
 namespace {
+
+using bench::Built;
+using bench::buildPrefilter;
+using bench::realMail;
+using bench::residentKiB;
 
 const int kRules = 300;
 const int kMessages = 3000;
@@ -162,16 +169,6 @@ std::size_t floorScan(const FilterSettings& rules, const std::vector<Lines>& mes
     return hits;
 }
 
-long residentKiB() {
-    long pages = 0, resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 std::string answerOf(const cgp::ScanResult& result) {
     std::string text;
     for (const std::string& line : result.lines) text += line + "\n";
@@ -188,92 +185,6 @@ std::vector<std::string> hostileMessages() {
     return {"Subject: " + crs + "\n\n" + crs + "\n", "Subject: " + as + "\n\n" + as + "\n",
             "Subject: x" + nuls + "\n\n" + nuls + "\n", "Subject: " + lone + "\n\n" + lone + "\n",
             many + "\nbody\n", "Subject: b\n\n" + binary + "\n"};
-}
-
-// Seconds of this thread's processor time that one call of f takes: other work on the
-// machine, which the wall clock counts, slows it far less.
-template <class F>
-double cpuSecondsFor(F&& f) {
-    auto now = [] {
-        struct timespec t;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec + t.tv_nsec * 1e-9;
-    };
-    double start = now();
-    f();
-    return now() - start;
-}
-
-// Real messages made rougher the way mail from the wild is, the same way on every run:
-// some lines end in a carriage return, some hold a form feed, some letters change case
-// (some lines wholly), some bytes are replaced by bytes of the upper half.
-std::string roughen(const std::string& text, std::mt19937& random) {
-    auto chance = [&](int perMille) { return static_cast<int>(random() % 1000) < perMille; };
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t feed = text.find('\n', at);
-        bool ends = feed != std::string::npos;
-        std::string line = text.substr(at, (ends ? feed : text.size()) - at);
-        at = ends ? feed + 1 : text.size();
-        bool shout = chance(10);
-        for (char& c : line) {
-            if (std::isalpha(static_cast<unsigned char>(c)) && (shout || chance(20)))
-                c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
-            else if (chance(4))
-                c = static_cast<char>(0x80 + random() % 128);
-        }
-        if (!line.empty() && chance(30)) line.insert(random() % line.size(), 1, '\f');
-        if (chance(100)) line += '\r';
-        out += line;
-        if (ends) out += '\n';
-    }
-    return out;
-}
-
-// The messages of folder, one per file in name order, roughened; names gets their file
-// names. Empty when there is no such folder.
-std::vector<std::string> realMail(const std::string& folder, std::vector<std::string>& names) {
-    std::vector<std::string> paths;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
-    std::mt19937 random(20261211);
-    std::vector<std::string> messages;
-    for (const std::string& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        messages.push_back(roughen(text.str(), random));
-        names.push_back(std::filesystem::path(path).filename().string());
-    }
-    return messages;
-}
-
-struct Built {
-    std::shared_ptr<const cgp::RulesPrefilter> firstStage, prefilter;
-    double firstAt = 0, build = 0;
-    long memory = 0;
-};
-
-// Builds the prefilter of rules as the filter does, keeping the first stage, if any, to be
-// measured too.
-Built buildPrefilter(const FilterSettings& rules) {
-    Built built;
-    long before = residentKiB();
-    cgp::PrefilterBuilder builder;
-    auto began = std::chrono::steady_clock::now();
-    builder.start(rules);
-    for (int waited = 0; waited < 600000 && !built.prefilter; ++waited) {
-        std::shared_ptr<const cgp::RulesPrefilter> now = builder.ready(rules.generation());
-        double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        if (now && !now->final && !built.firstStage) built.firstStage = now, built.firstAt = at;
-        if (now && now->final) built.prefilter = now, built.build = at;
-        if (!built.prefilter) usleep(1000);
-    }
-    built.memory = residentKiB() - before;
-    return built;
 }
 
 // The scans of messages with and without the prefilter (and its first stage when asked), measured in

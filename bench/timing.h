@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 
 // Wall-clock seconds that one call of f takes.
@@ -8,4 +10,18 @@ double secondsFor(F&& f) {
     auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds of this thread's processor time that one call of f takes: other work on the
+// machine, which the wall clock counts, slows it far less.
+template <class F>
+double cpuSecondsFor(F&& f) {
+    auto now = [] {
+        struct timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec * 1e-9;
+    };
+    double start = now();
+    f();
+    return now() - start;
 }

@@ -59,6 +59,7 @@ ScanResult MessageScanner::scan(std::istream& in, const FilterSettings& rules, b
         if (preparedSerial == prefilter->serial) prefilterInUse = prefilter;
     }
     matched.assign(rules.names().size(), 0);
+    followGeneration(rules);
     longLine = false;
     timeUp = false;
     requestNumber = number;
@@ -98,7 +99,8 @@ void MessageScanner::headerPass(std::istream& in, const FilterSettings& rules) {
         if (length == 0) return;
         if (before < headerBudgetBytes) {
             if (cut) longLine = true;
-            testLine(rules.headerRules(), rules.fullRules(),
+            testLine(rules.headerRules(), rules.fullRules(), 0,
+                     rules.headerRules().size() + rules.bodyRules().size(),
                      prefilterInUse ? prefilterInUse->headerLines.get() : nullptr, headerScratch, headerTwins);
         } else if (!overLogged) {
             overLogged = true;
@@ -118,8 +120,9 @@ void MessageScanner::bodyPass(std::istream& in, const FilterSettings& rules) {
         bool cut = false;
         readTestedLine(in, !last, cut);
         if (cut) longLine = true;
-        testLine(rules.bodyRules(), rules.fullRules(), prefilterInUse ? prefilterInUse->bodyLines.get() : nullptr,
-                 bodyScratch, bodyTwins);
+        testLine(rules.bodyRules(), rules.fullRules(), rules.headerRules().size(),
+                 rules.headerRules().size() + rules.bodyRules().size(),
+                 prefilterInUse ? prefilterInUse->bodyLines.get() : nullptr, bodyScratch, bodyTwins);
         if (++count > rules.maxBodyLines()) break;
     }
 }
@@ -148,12 +151,14 @@ std::size_t MessageScanner::skipRestOfLine(std::istream& in) {
 }
 
 void MessageScanner::testLine(const std::vector<FilterSettings::Rule>& first,
-                              const std::vector<FilterSettings::Rule>& full, const RegexPrefilter* prefilter,
+                              const std::vector<FilterSettings::Rule>& full, std::size_t firstBase,
+                              std::size_t fullBase, const RegexPrefilter* prefilter,
                               RegexPrefilter::Scratch& scratch, Twins& twins) {
     if (!prefilter) {
-        for (const auto* rules : {&first, &full})
-            for (const FilterSettings::Rule& rule : *rules)
-                if (!test(rule)) return;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            if (!test(first[i], firstBase + i)) return;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            if (!test(full[i], fullBase + i)) return;
         return;
     }
     // A failed engine pass names every rule. The candidates come in rule order, so the
@@ -163,20 +168,24 @@ void MessageScanner::testLine(const std::vector<FilterSettings::Rule>& first,
         std::fill(twins.lineStamp.begin(), twins.lineStamp.end(), 0);
         twins.stamp = 1;
     }
-    for (std::uint32_t i : prefilter->candidates(scratch))
-        if (!test(i < first.size() ? first[i] : full[i - first.size()], &twins, i)) return;
+    for (std::uint32_t i : prefilter->candidates(scratch)) {
+        bool ok = i < first.size() ? test(first[i], firstBase + i, &twins, i)
+                                   : test(full[i - first.size()], fullBase + (i - first.size()), &twins, i);
+        if (!ok) return;
+    }
 }
 
-bool MessageScanner::test(const FilterSettings::Rule& rule, Twins* twins, std::uint32_t index) {
+bool MessageScanner::test(const FilterSettings::Rule& rule, std::size_t number, Twins* twins, std::uint32_t index) {
     // Once a name has matched the answer cannot change, so its rules rest.
     if (matched[rule.nameIndex]) return true;
+    if (anySetAside && setAside[number]) return true;
     if (outOfTime()) return false;
     std::uint32_t twin = twins ? twins->first[index] : 0;
     bool hit = false, failed = false;
     if (twins && twins->lineStamp[twin] == twins->stamp) {
         hit = twins->answer[twin] != 0;
     } else {
-        hit = lineMatches(rule, failed);
+        hit = lineMatches(rule, number, failed);
         // A failure is not passed on: each rule it meets logs its own.
         if (twins && !failed) {
             twins->lineStamp[twin] = twins->stamp;
@@ -187,14 +196,51 @@ bool MessageScanner::test(const FilterSettings::Rule& rule, Twins* twins, std::u
     return true;
 }
 
-bool MessageScanner::lineMatches(const FilterSettings::Rule& rule, bool& failed) {
-    try {
-        return boost::regex_search(line.data(), line.data() + line.size(), rule.pattern);
-    } catch (const std::exception& e) {
-        tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: " << e.what();
-        failed = true;
-        return false;
+bool MessageScanner::lineMatches(const FilterSettings::Rule& rule, std::size_t number, bool& failed) {
+    if (librarySearch) {
+        try {
+            return boost::regex_search(line.data(), line.data() + line.size(), rule.pattern);
+        } catch (const std::exception& e) {
+            tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: " << e.what();
+            failed = true;
+            return false;
+        }
     }
+    std::string failure;
+    SearchLimits limits;
+    limits.deadline = deadline;
+    switch (searchWithin(line.data(), line.data() + line.size(), rule.pattern, limits, &failure)) {
+        case SearchOutcome::Found: return true;
+        case SearchOutcome::NotFound: return false;
+        case SearchOutcome::Failed:
+            tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: " << failure;
+            break;
+        case SearchOutcome::OverBound:
+            tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: the search ran past "
+                                        << describe(searchTimeBound) << " of processor time";
+            if (++cuts[number] >= cutsBeforeSetAside) {
+                setAside[number] = 1;
+                anySetAside = true;
+                tmg::logline(requestNumber) << "Rule " << rule.name << " set aside until the rules change: "
+                                            << cutsBeforeSetAside << " of its searches ran past "
+                                            << describe(searchTimeBound);
+            }
+            break;
+        case SearchOutcome::PastDeadline:
+            outOfTime();  // logs that the scan stopped
+            break;
+    }
+    failed = true;
+    return false;
+}
+
+void MessageScanner::followGeneration(const FilterSettings& rules) {
+    if (rules.generation() == cutGeneration) return;
+    cutGeneration = rules.generation();
+    std::size_t count = rules.headerRules().size() + rules.bodyRules().size() + rules.fullRules().size();
+    cuts.assign(count, 0);
+    setAside.assign(count, 0);
+    anySetAside = false;
 }
 
 void MessageScanner::findTwins(const std::vector<FilterSettings::Rule>& first,

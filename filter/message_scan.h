@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/bounded_search.h"
 #include "filter/filter_settings.h"
 #include "filter/prefilter_builder.h"
 #include "filter/regex_prefilter.h"
@@ -24,6 +25,10 @@ constexpr std::size_t headerBudgetBytes = 102400;
 
 // A scan whose tests have taken this long stops testing and reading.
 constexpr std::chrono::seconds scanTimeBudget{8};
+
+// A rule whose searches have been cut at searchTimeBound this many times is set aside: no
+// line meets it until the rules change.
+constexpr int cutsBeforeSetAside = 3;
 
 // The filter's scan of one message, bounded in time and memory whatever the message: it
 // holds one tested line of at most maxTestedLine bytes and a fixed read-past buffer, both
@@ -57,10 +62,14 @@ public:
     //   and the body is scanned as usual ("Header over 102400 bytes: ...");
     // - once the scan has run for the time budget (checked between two tests and while
     //   long lines are read past), nothing more is tested or read, and the answer holds the
-    //   names found so far ("Scan stopped after 8 seconds: ...");
+    //   names found so far ("Scan stopped after 8 seconds: ..."); a search running when
+    //   the budget ends is cut there;
     // - a read that fails with an exception of the stream ends the scan the same way.
-    // A rule whose matching fails inside the regex library counts as not matching that
-    // line; the failure is logged and the scan goes on.
+    // A rule whose matching fails inside the regex library, or whose search of a line runs
+    // past searchTimeBound of this thread's processor time (and is cut there), counts as
+    // not matching that line; the failure is logged and the scan goes on. A rule cut
+    // cutsBeforeSetAside times, in this and earlier scans of rules of the same generation,
+    // is set aside (logged once) and searched no more until the generation changes.
     //
     // With prefilter (built from these very rules: same generation), a line meets only the
     // rules the prefilter names for it; the answer is the same, only a rule the prefilter
@@ -70,6 +79,10 @@ public:
 
     // For tests only: a shorter time budget than scanTimeBudget, which the filter keeps.
     void setTimeBudgetForTests(std::chrono::milliseconds budget) { timeBudget = budget; }
+
+    // For benchmarks that compare the bounded search with what it replaced: every search
+    // goes to Boost's own build of the matcher, unbounded, when on.
+    void setLibrarySearchForBenchmarks(bool on) { librarySearch = on; }
 
     // The bytes held for the tested line: maxTestedLine, however long the lines were.
     std::size_t lineCapacity() const { return line.capacity(); }
@@ -81,14 +94,20 @@ private:
     std::size_t readTestedLine(std::istream& in, bool skipRest, bool& cut);
     std::size_t skipRestOfLine(std::istream& in);
     // Tests the line against the rules of first and then of full (numbered on from first in
-    // the prefilter), only the candidates when there is a prefilter.
+    // the prefilter), only the candidates when there is a prefilter. The rules of first
+    // have the rule numbers firstBase on, those of full fullBase on.
     void testLine(const std::vector<FilterSettings::Rule>& first, const std::vector<FilterSettings::Rule>& full,
-                  const RegexPrefilter* prefilter, RegexPrefilter::Scratch& scratch, Twins& twins);
-    // Tests the line against one rule; false once out of time. With twins (the prefiltered
-    // scan), the answer of an earlier rule of the same pattern on this line is taken over.
-    bool test(const FilterSettings::Rule& rule, Twins* twins = nullptr, std::uint32_t index = 0);
-    // The one place where a line meets a rule; failed is set when the library failed.
-    bool lineMatches(const FilterSettings::Rule& rule, bool& failed);
+                  std::size_t firstBase, std::size_t fullBase, const RegexPrefilter* prefilter,
+                  RegexPrefilter::Scratch& scratch, Twins& twins);
+    // Tests the line against one rule, whose rule number is number; false once out of
+    // time. With twins (the prefiltered scan), the answer of an earlier rule of the same
+    // pattern on this line is taken over.
+    bool test(const FilterSettings::Rule& rule, std::size_t number, Twins* twins = nullptr, std::uint32_t index = 0);
+    // The one place where a line meets a rule; failed is set when the search failed or was
+    // cut.
+    bool lineMatches(const FilterSettings::Rule& rule, std::size_t number, bool& failed);
+    // Forgets the cuts and rules set aside when the rules are not those they were met on.
+    void followGeneration(const FilterSettings& rules);
     // Finds the rules of the lists (numbered one after the other) that share a pattern.
     static void findTwins(const std::vector<FilterSettings::Rule>& first, const std::vector<FilterSettings::Rule>& full,
                           Twins& twins);
@@ -103,6 +122,13 @@ private:
     RegexPrefilter::Scratch bodyScratch;
     Twins headerTwins;
     Twins bodyTwins;
+    // By rule number (header rules, then body rules, then full rules), for the rules of
+    // cutGeneration: how often a search was cut, and whether the rule is set aside.
+    std::vector<unsigned char> cuts;
+    std::vector<char> setAside;
+    std::uint64_t cutGeneration = 0;
+    bool anySetAside = false;
+    bool librarySearch = false;
     std::chrono::milliseconds timeBudget = scanTimeBudget;
     std::int64_t deadline = 0;  // on the coarse monotonic clock, in nanoseconds
     bool timeUp = false;

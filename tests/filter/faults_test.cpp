@@ -6,6 +6,7 @@
 #include <boost/regex.hpp>
 
 #include "filter_process.h"
+#include "look_alike_rule.h"
 
 namespace filter_test {
 namespace {
@@ -76,6 +77,38 @@ TEST(FaultsTest, RuleThatFailsInTheLibraryCountsAsNotMatchedAndMailFlows) {
     EXPECT_EQ(process.readLines(7), answers(5));
     Transcript run = process.finish();
     EXPECT_EQ(run.out, startLines + answers(3) + answers(5));
+    EXPECT_EQ(run.status, 0);
+}
+
+// Fifty lines that each hold Boost's own search for days, right after start, when every
+// rule is searched bare: the message is answered within the scan's budget, the rule is set
+// aside after three cuts, and the next message is answered at once.
+TEST(FaultsTest, LinesThatHoldASearchForDaysDoNotHoldTheMail) {
+    FilterFolder folder;
+    folder.writeRules("CONFIG\n  MAXBODYLINES: 60\nBODY\n  Look-Alike /" + lookAlikeRule() +
+                      "/\n  Your /^your/\n");
+    std::string hostile = "Subject: x\n\n";
+    for (int i = 0; i < 50; ++i) hostile += lookAlikeLine() + "\n";
+    folder.write("hostile.msg", hostile);
+    folder.write("next.msg", "Subject: y\n\nyour masturbate\n");
+    const std::string cut =
+        "* [3] Rule Look-Alike could not be matched: the search ran past 100 milliseconds of processor time\n";
+
+    FilterProcess process({folder.program()});
+    // The prefilter's lines come whenever its build ends.
+    process.setAsideLinesStartingWith("* Prefilter ");
+    EXPECT_EQ(process.readLines(2), startLines);
+    const auto sent = std::chrono::steady_clock::now();
+    process.send("3 FILE " + folder.path("hostile.msg") + "\n");
+    EXPECT_EQ(process.readLines(6), cut + cut + cut +
+                                        "* [3] Rule Look-Alike set aside until the rules change: 3 of its searches "
+                                        "ran past 100 milliseconds\n" +
+                                        addedAnswer(3, "X-Regex-Match: Your\\e"));
+    // The scan's budget is 8 s of the clock, whatever the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(30));
+    process.send("4 FILE " + folder.path("next.msg") + "\n");
+    EXPECT_EQ(process.readLines(2), addedAnswer(4, "X-Regex-Match: Your\\e"));
+    Transcript run = process.finish();
     EXPECT_EQ(run.status, 0);
 }
 

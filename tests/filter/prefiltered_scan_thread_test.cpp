@@ -1,10 +1,14 @@
 // The answers of a scan with the prefilter are the answers without it. Its builds run on
 // threads of their own, hence the suite name.
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,7 +16,9 @@
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
 #include "filter/prefilter_builder.h"
+#include "tests/filter/look_alike_rule.h"
 #include "tests/support/capture_stdout.h"
+#include "tests/support/processor_time.h"
 #include "tests/support/regex_grammar.h"
 
 namespace {
@@ -169,6 +175,46 @@ TEST(PrefilteredScanThreadTest, RulesOfOnePatternAnswerAsTheBareScan) {
     // engine names them for the "xxy" at its end.
     EXPECT_NE(log.find("Rule H1 could not be matched"), std::string::npos) << log;
     EXPECT_NE(log.find("Rule F1 could not be matched"), std::string::npos) << log;
+}
+
+// A line that holds Boost's own search of a rule for days is answered within a second at
+// every stage of the prefilter: bare, during the first stage and with the final prefilter.
+TEST(PrefilteredScanThreadTest, ALineThatHoldsASearchForDaysIsAnsweredAtEveryStage) {
+    std::string text = "BODY\n  Look-Alike /" + filter_test::lookAlikeRule() + "/\n  Your /^your/\n";
+    // Enough cheap rules for a first stage of parts.
+    for (int i = 0; i < 300; ++i) text += "  Filler" + std::to_string(i) + " /\\bw" + std::to_string(i * 7919) + "x\\b/\n";
+    FilterSettings rules;
+    std::istringstream in(text);
+    rules.read(in);
+    const std::string message = "Subject: x\n\n" + filter_test::lookAlikeLine() + "\n";
+    testsupport::CaptureStdout capture;
+    // A scanner of its own per stage: a rule cut three times would be set aside.
+    auto answered = [&](const cgp::RulesPrefilter* prefilter, const char* stage) {
+        SCOPED_TRACE(stage);
+        cgp::MessageScanner scanner;
+        std::istringstream m(message);
+        const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+        EXPECT_EQ(answer(scanner.scan(m, rules, true, 1, prefilter)), "X-Regex-Match: Your\n");
+        EXPECT_LT(testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start, 1.0);
+    };
+    answered(nullptr, "bare");
+    cgp::PrefilterBuilder builder;
+    builder.start(rules);
+    std::shared_ptr<const cgp::RulesPrefilter> now;
+    bool firstStage = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(buildPatienceMs);
+    while (!(now && now->final) && std::chrono::steady_clock::now() < deadline) {
+        now = builder.ready(rules.generation());
+        if (now && !now->final && !firstStage) {
+            firstStage = true;
+            answered(now.get(), "first stage");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(now && now->final) << "no prefilter in " << buildPatienceMs / 1000 << " s";
+    EXPECT_TRUE(firstStage) << "the final prefilter came before a first stage";
+    answered(now.get(), "final");
+    capture.stop();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
+#include "tests/filter/look_alike_rule.h"
 #include "tests/support/capture_stdout.h"
 #include "tests/support/processor_time.h"
 
@@ -136,6 +137,69 @@ TEST(ScanBoundsTest, TimeBudgetStopsTheScanWithTheNamesFoundBefore) {
     s = scan(scanner, rules, next);
     EXPECT_EQ(s.lines, (Lines{"X-Regex-Match: Early", "X-Regex-Match: Late"}));
     EXPECT_EQ(s.log, "");
+}
+
+// Boost's own complexity limit does not stop this rule on this line: it runs for minutes.
+const std::string nestedRule = "(?:(?:a{2,3}a{2,3}){2,3}(?:a{2,3}a{2,3}){2,3}){2,3}(?!\\D)";
+const std::string nestedLine = std::string(110, 'a') + "c";
+const std::string cutLog = " could not be matched: the search ran past 100 milliseconds of processor time\n";
+
+double processorNow() { return testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
+TEST(ScanBoundsTest, ASearchPastItsBoundCountsAsNotMatchedAndTheScanGoesOn) {
+    const FilterSettings rules = rulesOf("CONFIG\n  MAXBODYLINES: 5\nBODY\n  Nested /" + nestedRule + "/\n  Other /c$/\n  Later /^later/\n");
+    const double start = processorNow();
+    Scanned s = scan(rules, "Subject: x\n\n" + nestedLine + "\nlater\n");
+    EXPECT_LT(processorNow() - start, 1.0);
+    EXPECT_EQ(s.lines, (Lines{"X-Regex-Match: Later", "X-Regex-Match: Other"}));
+    EXPECT_EQ(s.log, "* [5] Rule Nested" + cutLog);
+}
+
+// Fifty lines that each hold a search for days: three are cut, then the rule rests until
+// the rules change, and every other rule goes on matching.
+TEST(ScanBoundsTest, ARuleCutAgainAndAgainIsSetAsideUntilTheRulesChange) {
+    const std::string text = "CONFIG\n  MAXBODYLINES: 60\nBODY\n  Look-Alike /" + filter_test::lookAlikeRule() +
+                             "/\n  Your /^your/\n  Last /^last$/\n";
+    const FilterSettings rules = rulesOf(text);
+    std::string message = "Subject: x\n\n";
+    for (int i = 0; i < 50; ++i) message += filter_test::lookAlikeLine() + "\n";
+    message += "last\n";
+    const std::string setAside =
+        "* [5] Rule Look-Alike set aside until the rules change: 3 of its searches ran past 100 milliseconds\n";
+
+    cgp::MessageScanner scanner;
+    std::istringstream first(message);
+    const double start = processorNow();
+    Scanned s = scan(scanner, rules, first);
+    EXPECT_LT(processorNow() - start, 3.0);
+    EXPECT_EQ(s.lines, (Lines{"X-Regex-Match: Last", "X-Regex-Match: Your"}));
+    EXPECT_EQ(s.log, "* [5] Rule Look-Alike" + cutLog + "* [5] Rule Look-Alike" + cutLog + "* [5] Rule Look-Alike" +
+                         cutLog + setAside);
+
+    // Set aside: no line meets it, not even one it would match at once.
+    std::istringstream next("Subject: y\n\n" + filter_test::lookAlikeLine() + "\nyour masturbate\n");
+    s = scan(scanner, rules, next);
+    EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Your"});
+    EXPECT_EQ(s.log, "");
+
+    // Rules read again are other rules: the rule is searched, and cut, once more.
+    const FilterSettings reread = rulesOf(text);
+    std::istringstream again("Subject: z\n\n" + filter_test::lookAlikeLine() + "\nyour masturbate\n");
+    s = scan(scanner, reread, again);
+    EXPECT_EQ(s.lines, (Lines{"X-Regex-Match: Look-Alike", "X-Regex-Match: Your"}));
+    EXPECT_EQ(s.log, "* [5] Rule Look-Alike" + cutLog);
+}
+
+TEST(ScanBoundsTest, TheTimeBudgetCutsTheSearchRunningWhenItEnds) {
+    const FilterSettings rules = rulesOf("BODY\n  Nested /" + nestedRule + "/\n  Other /c$/\n");
+    cgp::MessageScanner scanner;
+    scanner.setTimeBudgetForTests(std::chrono::milliseconds(30));
+    std::istringstream in("Subject: x\n\n" + nestedLine + "\n");
+    const double start = processorNow();
+    Scanned s = scan(scanner, rules, in);
+    EXPECT_LT(processorNow() - start, 1.0);
+    EXPECT_EQ(s.lines, Lines{});
+    EXPECT_EQ(s.log, "* [5] Scan stopped after 30 milliseconds: the rest of the message was not tested\n");
 }
 
 // Serves its text, then fails the way a file stream does when a read fails.

@@ -1,0 +1,130 @@
+// A bounded search answers as Boost's own search does, and one that would run on is cut
+// at its bound, on the calling thread.
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filter/bounded_search.h"
+#include "tests/support/processor_time.h"
+
+namespace {
+
+using cgp::SearchLimits;
+using cgp::SearchOutcome;
+
+// Boost's own build of the matcher, as the scan searched before the bound.
+std::string libraryAnswer(const std::string& pattern, const std::string& line) {
+    try {
+        return boost::regex_search(line.data(), line.data() + line.size(), boost::regex(pattern)) ? "found"
+                                                                                                  : "not found";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::string boundedAnswer(const std::string& pattern, const std::string& line, const SearchLimits& limits = {}) {
+    std::string failure;
+    switch (cgp::searchWithin(line.data(), line.data() + line.size(), boost::regex(pattern), limits, &failure)) {
+        case SearchOutcome::Found: return "found";
+        case SearchOutcome::NotFound: return "not found";
+        case SearchOutcome::Failed: return failure;
+        case SearchOutcome::OverBound: return "over the bound";
+        case SearchOutcome::PastDeadline: return "past the deadline";
+    }
+    return "?";
+}
+
+// The nested counted repeats before a negative lookahead that Boost's complexity limit does
+// not stop: it runs for minutes on this line.
+const std::string nested = "(?:(?:a{2,3}a{2,3}){2,3}(?:a{2,3}a{2,3}){2,3}){2,3}(?!\\D)";
+const std::string nestedLine = std::string(110, 'a') + "c";
+
+TEST(BoundedSearchTest, AnswersAsBoostsOwnSearch) {
+    const std::string as(40, 'a');
+    struct Case {
+        std::string pattern, line;
+    } cases[] = {
+        {"b[aeiou]dy", "somebody"},
+        {"^Subject:.*free", "Subject: a free offer"},
+        {"^Subject:.*free", "X-Subject: free"},
+        {"\\bword\\b", "swordfish"},
+        {"(?i)CASE", "in case"},
+        {"x*", ""},
+        {"$", ""},
+        {"a(?=b)", "ab"},
+        {"(?<=a)b", "cb"},
+        {"(a)\\1", "xaax"},
+        {"[\\x80-\\xff]{2}", "caf\xc3\xa9"},
+        {"\\Aend\\z", "end"},
+        {"(?:^|\\s)your\\s", "to your door"},
+        // Boost's own limits throw, and the text is Boost's.
+        {"(a+)+$", as + "b a"},
+        {"(x+x+)+y", std::string(40, 'x')},
+        // The same nested rule, on a line short enough for Boost's limit to stop it.
+        {nested, std::string(60, 'a') + "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern + " on " + c.line);
+        EXPECT_EQ(boundedAnswer(c.pattern, c.line), libraryAnswer(c.pattern, c.line));
+    }
+    EXPECT_NE(libraryAnswer("(a+)+$", as + "b a"), "not found") << "the library's limit must throw here";
+}
+
+TEST(BoundedSearchTest, ASearchThatWouldRunForMinutesIsCutAtItsBound) {
+    SearchLimits limits;
+    limits.processorTime = std::chrono::milliseconds(200);
+    const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    EXPECT_EQ(boundedAnswer(nested, nestedLine, limits), "over the bound");
+    const double took = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    EXPECT_GE(took, 0.2);
+    EXPECT_LT(took, 1.0);
+    // Nothing is left of it: the next search on the thread answers, and is not cut.
+    EXPECT_EQ(boundedAnswer("a+c", nestedLine), "found");
+    EXPECT_EQ(boundedAnswer(nested, std::string(32, 'a') + "1"), "found");
+}
+
+TEST(BoundedSearchTest, TheDeadlineCutsWhateverProcessorTimeIsLeft) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    SearchLimits limits;
+    limits.processorTime = std::chrono::hours(1);
+    limits.deadline = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec + 100'000'000;
+    const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    EXPECT_EQ(boundedAnswer(nested, nestedLine, limits), "past the deadline");
+    EXPECT_LT(testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start, 1.0);
+    // A deadline passed does not stop a search short enough never to look at a clock.
+    EXPECT_EQ(boundedAnswer("b[aeiou]dy", "somebody", limits), "found");
+}
+
+// Each thread's search has a bound of its own: a search cut on one thread leaves the
+// searches of another as they are.
+TEST(BoundedSearchThreadTest, SearchesOnOtherThreadsKeepTheirOwnBounds) {
+    std::atomic<int> wrong{0};
+    std::atomic<bool> stop{false};
+    std::thread ordinary([&] {
+        while (!stop) {
+            if (boundedAnswer("b[aeiou]dy", "x somebody") != "found") ++wrong;
+            if (boundedAnswer("(a+)+$", std::string(40, 'a') + "b a") == "over the bound") ++wrong;
+        }
+    });
+    SearchLimits limits;
+    limits.processorTime = std::chrono::milliseconds(100);
+    std::vector<std::thread> cut;
+    std::atomic<int> cuts{0};
+    for (int i = 0; i < 2; ++i)
+        cut.emplace_back([&] { cuts += boundedAnswer(nested, nestedLine, limits) == "over the bound"; });
+    for (std::thread& t : cut) t.join();
+    stop = true;
+    ordinary.join();
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
