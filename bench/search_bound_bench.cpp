@@ -10,6 +10,10 @@
 //              build (as before the bound) and through the bounded search, in rounds that
 //              run all four back to back: the bare loop's cost of the bound and the
 //              prefilter's ratio before and after.
+//   --bare library|bounded
+//              one bare scan of every message, Boost's own build or the bounded search,
+//              and nothing else: for counting instructions (valgrind --tool=callgrind),
+//              which a busy machine does not disturb.
 //   --hostile  crafted lines against the rules at every stage of the prefilter: the time
 //              to answer one message of each, and the answer rate under a stream of
 //              messages of 50 such lines.
@@ -288,14 +292,16 @@ void hostile(const FilterSettings& rules, const bench::Built& built) {
 int main(int argc, char** argv) {
     std::string mailFolder = "/tmp/mail-corpus";
     bool answers = false, speed = false, hostileToo = false;
+    std::string bare;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--answers") answers = true;
+        if (arg == "--bare" && i + 1 < argc) bare = argv[++i];
+        else if (arg == "--answers") answers = true;
         else if (arg == "--speed") speed = true;
         else if (arg == "--hostile") hostileToo = true;
         else mailFolder = arg;
     }
-    if (!answers && !speed && !hostileToo) answers = speed = hostileToo = true;
+    if (!answers && !speed && !hostileToo && bare.empty()) answers = speed = hostileToo = true;
     if (!std::filesystem::exists(bench::spamAssassinFolder)) {
         std::printf("needs the spamassassin package: apt-get install spamassassin\n");
         return 1;
@@ -318,6 +324,16 @@ int main(int argc, char** argv) {
         return built;
     };
     std::printf("%zu rules, %zu messages\n", count, mail.size());
+    if (!bare.empty()) {
+        FilterSettings rules;
+        read(text, rules);
+        cgp::MessageScanner scanner;
+        scanner.setLibrarySearchForBenchmarks(bare == "library");
+        std::vector<std::string> answered;
+        std::printf("bare scan, %s: %.2f s of processor time\n", bare == "library" ? "Boost's own build" : "bounded search",
+                    scanAll(scanner, rules, nullptr, mail, answered));
+        return 0;
+    }
     bool same = true;
     if (answers || speed) {
         FilterSettings rules;

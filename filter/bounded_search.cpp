@@ -17,11 +17,27 @@ std::int64_t nanosecondsOn(clockid_t clock) {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// The search running on this thread. Its processor time is first read after
-// stepsPerClockCheck steps, so that the many short searches never pay for a clock.
+// Between two looks at the clock the matcher may do more than its compares show: some of
+// its states walk a list of the repeats in progress, as long as the search is deep. So the
+// steps between looks adapt: few at first, twice as many after a look that came soon, and
+// one only after a look that came late. A look reads the monotonic clock (no system call);
+// the processor clock, which costs one, is read at most once a millisecond, and only once
+// a search has run for a few milliseconds, which its bound does not count.
+constexpr std::int64_t firstSteps = 1024;
+constexpr std::int64_t mostSteps = 1 << 16;
+constexpr std::int64_t soonNanoseconds = 250'000;
+constexpr std::int64_t lateNanoseconds = 1'000'000;
+constexpr std::int64_t processorLookAfter = 5'000'000;
+constexpr std::int64_t processorLookEvery = 1'000'000;
+
+// The search running on this thread.
 struct Watch {
     std::int64_t stepsLeft = 0;
-    std::int64_t processorStart = 0;  // 0 until the first look
+    std::int64_t steps = 0;            // of the stride running
+    std::int64_t started = 0;          // monotonic, at the first look; 0 before it
+    std::int64_t lastLook = 0;         // monotonic
+    std::int64_t lastProcessorLook = 0;  // monotonic
+    std::int64_t processorStart = 0;   // 0 until the processor clock was first read
     std::int64_t processorLimit = 0;
     std::int64_t deadline = 0;
 };
@@ -37,23 +53,38 @@ struct Cut {
 [[gnu::noinline, gnu::cold]] void look() {
     // Once cut, the matcher's own unwinding must not be cut again.
     watch.stepsLeft = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t now = nanosecondsOn(CLOCK_MONOTONIC);
+    if (watch.started == 0) {
+        watch.started = watch.lastLook = now;
+    } else {
+        const std::int64_t since = now - watch.lastLook;
+        watch.lastLook = now;
+        if (since > lateNanoseconds) watch.steps = 1;
+        else if (since < soonNanoseconds && watch.steps < mostSteps) watch.steps *= 2;
+    }
+    // On the caller's clock, which may run a few milliseconds behind this one.
     if (watch.deadline != 0 && nanosecondsOn(CLOCK_MONOTONIC_COARSE) >= watch.deadline)
         throw Cut{SearchOutcome::PastDeadline};
-    std::int64_t now = nanosecondsOn(CLOCK_THREAD_CPUTIME_ID);
-    if (watch.processorStart == 0) {
-        watch.processorStart = now;
-    } else if (now - watch.processorStart >= watch.processorLimit) {
-        throw Cut{SearchOutcome::OverBound};
+    if (now - watch.started >= processorLookAfter && now - watch.lastProcessorLook >= processorLookEvery) {
+        watch.lastProcessorLook = now;
+        const std::int64_t processor = nanosecondsOn(CLOCK_THREAD_CPUTIME_ID);
+        // The few milliseconds before this first look go uncounted: a busy machine may
+        // have held the search for all of them, and it must not be cut for that.
+        if (watch.processorStart == 0) watch.processorStart = processor;
+        if (processor - watch.processorStart >= watch.processorLimit) throw Cut{SearchOutcome::OverBound};
     }
-    watch.stepsLeft = stepsPerClockCheck;
+    watch.stepsLeft = watch.steps;
 }
 
 inline void step() {
     if (--watch.stepsLeft < 0) look();
 }
 
-// A const char* that counts what the matcher does with it. Random access, so that Boost
-// knows the line's length and keeps its complexity limit as for a pointer.
+// A const char* that counts how often the matcher compares it. Every state of Boost's
+// matcher that reads, moves or repeats compares its position with the line's end or a
+// limit first, and a move back undoes at most what compares took forward, so the compares
+// track the work; counting them alone costs the least. Random access, so that Boost knows
+// the line's length and keeps its complexity limit as for a pointer.
 class CountingIterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -65,16 +96,9 @@ public:
     CountingIterator() = default;
     explicit CountingIterator(const char* at) : p(at) {}
 
-    reference operator*() const {
-        step();
-        return *p;
-    }
-    reference operator[](difference_type n) const {
-        step();
-        return p[n];
-    }
+    reference operator*() const { return *p; }
+    reference operator[](difference_type n) const { return p[n]; }
     CountingIterator& operator++() {
-        step();
         ++p;
         return *this;
     }
@@ -84,7 +108,6 @@ public:
         return before;
     }
     CountingIterator& operator--() {
-        step();
         --p;
         return *this;
     }
@@ -94,29 +117,26 @@ public:
         return before;
     }
     CountingIterator& operator+=(difference_type n) {
-        step();
         p += n;
         return *this;
     }
     CountingIterator& operator-=(difference_type n) {
-        step();
         p -= n;
         return *this;
     }
-    friend CountingIterator operator+(CountingIterator a, difference_type n) { return a += n; }
-    friend CountingIterator operator+(difference_type n, CountingIterator a) { return a += n; }
-    friend CountingIterator operator-(CountingIterator a, difference_type n) { return a -= n; }
+    [[maybe_unused]] friend CountingIterator operator+(CountingIterator a, difference_type n) { return a += n; }
+    [[maybe_unused]] friend CountingIterator operator+(difference_type n, CountingIterator a) { return a += n; }
+    [[maybe_unused]] friend CountingIterator operator-(CountingIterator a, difference_type n) { return a -= n; }
     friend difference_type operator-(CountingIterator a, CountingIterator b) { return a.p - b.p; }
-    // Loops that do not move, such as a repeat of something empty, still compare.
     friend bool operator==(CountingIterator a, CountingIterator b) {
         step();
         return a.p == b.p;
     }
     friend bool operator!=(CountingIterator a, CountingIterator b) { return !(a == b); }
-    friend bool operator<(CountingIterator a, CountingIterator b) { return a.p < b.p; }
-    friend bool operator>(CountingIterator a, CountingIterator b) { return a.p > b.p; }
-    friend bool operator<=(CountingIterator a, CountingIterator b) { return a.p <= b.p; }
-    friend bool operator>=(CountingIterator a, CountingIterator b) { return a.p >= b.p; }
+    [[maybe_unused]] friend bool operator<(CountingIterator a, CountingIterator b) { return a.p < b.p; }
+    [[maybe_unused]] friend bool operator>(CountingIterator a, CountingIterator b) { return a.p > b.p; }
+    [[maybe_unused]] friend bool operator<=(CountingIterator a, CountingIterator b) { return a.p <= b.p; }
+    [[maybe_unused]] friend bool operator>=(CountingIterator a, CountingIterator b) { return a.p >= b.p; }
 
 private:
     const char* p = nullptr;
@@ -126,7 +146,8 @@ private:
 
 SearchOutcome searchWithin(const char* first, const char* last, const boost::regex& expression,
                            const SearchLimits& limits, std::string* failure) {
-    watch.stepsLeft = stepsPerClockCheck;
+    watch.stepsLeft = watch.steps = firstSteps;
+    watch.started = watch.lastProcessorLook = 0;
     watch.processorStart = 0;
     watch.processorLimit = limits.processorTime.count();
     watch.deadline = limits.deadline;

@@ -13,12 +13,12 @@ namespace cgp {
 // Boost's own complexity limit grows with the square of a pattern's length, so one search
 // by a long rule may run for days, and the filter, which scans one message at a time,
 // would hold all mail for as long. A bounded search runs Boost's matcher through an
-// iterator that counts its steps; every few tens of thousands of steps it reads this
-// thread's processor time and the monotonic clock, and past either limit it unwinds the
+// iterator that counts its steps; every so many steps it looks at the clocks (this
+// thread's processor time, the monotonic clock), and past either limit it unwinds the
 // search with an exception of its own, on this thread, leaving nothing running or held.
 
-// The processor time one search may take (measured on real mail, the slowest search of
-// the 1,363 spamassassin rules takes a few milliseconds).
+// The processor time one search may take: on 1,500 real messages, the slowest search of
+// the 1,363 spamassassin rules takes 16 ms, and nearly all of them less than one.
 constexpr std::chrono::milliseconds searchTimeBound{100};
 
 struct SearchLimits {
@@ -40,15 +40,11 @@ enum class SearchOutcome {
 // Searches [first, last) for expression with the default match flags and answers as
 // boost::regex_search(first, last, expression) does: Found or NotFound, or Failed, with
 // the library's text in *failure (when failure is not null), where it throws. A search
-// that reaches a limit first is cut: OverBound or PastDeadline. The limits are checked
-// every stepsPerClockCheck steps of the matcher, so a search ends within a limit plus the
-// time of that many steps (well under a millisecond); a search shorter than that never
+// that reaches a limit first is cut: OverBound or PastDeadline. The clocks are looked at
+// every so many steps of the matcher, spaced to come every millisecond or so, so a search
+// ends within a limit and a few milliseconds; a search of fewer than a thousand steps never
 // reads a clock. Never throws. Safe on any number of threads at once.
 SearchOutcome searchWithin(const char* first, const char* last, const boost::regex& expression,
                            const SearchLimits& limits, std::string* failure = nullptr);
-
-// Steps of the matcher (reads, moves and compares of its position) between two looks at
-// the clocks.
-constexpr std::int64_t stepsPerClockCheck = 1 << 16;
 
 }  // namespace cgp
