@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "filter/ext_filter.h"
+#include "filter/message_scan.h"
+#include "foundation/read_line.h"
+
 namespace bench {
 
 // Real messages made rougher the way mail from the wild is, the same way on every run:
@@ -59,6 +63,32 @@ inline std::vector<std::string> realMail(const std::string& folder, std::vector<
         names.push_back(std::filesystem::path(path).filename().string());
     }
     return messages;
+}
+
+// A line of a message as the scan tests it: header lines, then at most maxBodyLines + 1
+// body lines, each cut to the tested length.
+struct TestedLine {
+    std::string text;
+    bool body;
+};
+
+inline std::vector<TestedLine> testedLines(const std::string& message, int maxBodyLines) {
+    std::vector<TestedLine> lines;
+    std::istringstream in(message);
+    cgp::ExtFilter::skipEnvelope(in);
+    std::string line;
+    bool body = false;
+    int bodyLines = 0;
+    while (in.good() && bodyLines <= maxBodyLines) {
+        tmg::readLine(in, line, cgp::maxTestedLine);
+        if (!body && line.empty()) {
+            body = true;
+            continue;
+        }
+        lines.push_back({line, body});
+        if (body) ++bodyLines;
+    }
+    return lines;
 }
 
 }  // namespace bench

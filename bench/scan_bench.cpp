@@ -256,17 +256,9 @@ bool countCandidates(const FilterSettings& rules, const cgp::RulesPrefilter& pre
     prefilter.headerLines->prepare(headerScratch);
     prefilter.bodyLines->prepare(bodyScratch);
     for (std::size_t n = 0; n < messages.size(); ++n) {
-        std::istringstream stream(messages[n]);
-        cgp::ExtFilter::skipEnvelope(stream);
-        std::string line;
-        bool body = false;
-        int bodyLines = 0;
-        while (stream.good() && bodyLines <= kMaxBodyLines) {
-            tmg::readLine(stream, line, cgp::maxTestedLine);
-            if (!body && line.empty()) {
-                body = true;
-                continue;
-            }
+        for (const bench::TestedLine& tested : bench::testedLines(messages[n], kMaxBodyLines)) {
+            const std::string& line = tested.text;
+            const bool body = tested.body;
             const cgp::RegexPrefilter& p = body ? *prefilter.bodyLines : *prefilter.headerLines;
             cgp::RegexPrefilter::Scratch& scratch = body ? bodyScratch : headerScratch;
             const auto& first = body ? rules.bodyRules() : rules.headerRules();
@@ -286,7 +278,6 @@ bool countCandidates(const FilterSettings& rules, const cgp::RulesPrefilter& pre
                                 names[n].c_str(), line.c_str());
             }
             pairs += p.ruleCount();
-            if (body) ++bodyLines;
         }
     }
     std::printf("    pairs reaching Boost: %.2f %% of %zu; matching pairs left out: %zu\n", 100.0 * candidates / pairs,

@@ -52,31 +52,6 @@ double nowProcessor() {
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// The lines of a message as the scan tests them, each with the list of rules it meets.
-struct TestedLine {
-    std::string text;
-    bool body;
-};
-
-std::vector<TestedLine> testedLines(const std::string& message) {
-    std::vector<TestedLine> lines;
-    std::istringstream in(message);
-    cgp::ExtFilter::skipEnvelope(in);
-    std::string line;
-    bool body = false;
-    int bodyLines = 0;
-    while (in.good() && bodyLines <= kMaxBodyLines) {
-        tmg::readLine(in, line, cgp::maxTestedLine);
-        if (!body && line.empty()) {
-            body = true;
-            continue;
-        }
-        lines.push_back({line, body});
-        if (body) ++bodyLines;
-    }
-    return lines;
-}
-
 std::string outcomeText(cgp::SearchOutcome outcome, const std::string& failure) {
     switch (outcome) {
         case cgp::SearchOutcome::Found: return "found";
@@ -99,7 +74,7 @@ bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>&
     double libraryTotal = 0;
     std::vector<Slow> slowest;
     for (std::size_t n = 0; n < mail.size(); ++n) {
-        for (const TestedLine& line : testedLines(mail[n])) {
+        for (const bench::TestedLine& line : bench::testedLines(mail[n], kMaxBodyLines)) {
             for (const auto* list : {line.body ? &rules.bodyRules() : &rules.headerRules(), &rules.fullRules()}) {
                 for (const FilterSettings::Rule& rule : *list) {
                     const char* first = line.text.data();

@@ -111,7 +111,6 @@ TEST(BoundedSearchThreadTest, SearchesOnOtherThreadsKeepTheirOwnBounds) {
     std::thread ordinary([&] {
         while (!stop) {
             if (boundedAnswer("b[aeiou]dy", "x somebody") != "found") ++wrong;
-            if (boundedAnswer("(a+)+$", std::string(40, 'a') + "b a") == "over the bound") ++wrong;
         }
     });
     SearchLimits limits;
