@@ -23,7 +23,7 @@ std::int64_t nanosecondsOn(clockid_t clock) {
 // one only after a look that came late. A look reads the monotonic clock (no system call);
 // the processor clock, which costs one, is read at most once a millisecond, and only once
 // a search has run for a few milliseconds, which its bound does not count.
-constexpr std::int64_t firstSteps = 1024;
+constexpr std::int64_t firstSteps = 4096;
 constexpr std::int64_t mostSteps = 1 << 16;
 constexpr std::int64_t soonNanoseconds = 250'000;
 constexpr std::int64_t lateNanoseconds = 1'000'000;

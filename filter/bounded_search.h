@@ -42,7 +42,7 @@ enum class SearchOutcome {
 // the library's text in *failure (when failure is not null), where it throws. A search
 // that reaches a limit first is cut: OverBound or PastDeadline. The clocks are looked at
 // every so many steps of the matcher, spaced to come every millisecond or so, so a search
-// ends within a limit and a few milliseconds; a search of fewer than a thousand steps never
+// ends within a limit and a few milliseconds; a search of fewer than 4,096 steps never
 // reads a clock. Never throws. Safe on any number of threads at once.
 SearchOutcome searchWithin(const char* first, const char* last, const boost::regex& expression,
                            const SearchLimits& limits, std::string* failure = nullptr);
