@@ -477,6 +477,12 @@ TEST(PrefilterBuilderThread, NewRulesDropAStagedBuildAtEveryStage) {
         startStaged(builder, settings);
         ASSERT_TRUE(reach(builder, old, moment, times, std::chrono::steady_clock::now()));
         readRules(settings, newRules);
+        // The moments come from the reference build's times: when the machine's load has
+        // fallen since, the old build may be whole before the new rules come, and is then
+        // rightly said.
+        std::shared_ptr<const cgp::RulesPrefilter> oldBefore = builder.ready(old);
+        const bool oldWhole = oldBefore && oldBefore->final;
+        oldBefore.reset();
         auto began = std::chrono::steady_clock::now();
         builder.start(settings);
         EXPECT_FALSE(builder.ready(old));
@@ -506,7 +512,8 @@ TEST(PrefilterBuilderThread, NewRulesDropAStagedBuildAtEveryStage) {
         EXPECT_EQ(last->bodyLines->ruleCount(), settings.bodyRules().size() + settings.fullRules().size());
         // Late in its first stage, the old build may have got there already.
         std::string oldFirst = stageLine("first stage", oldRules.ruleCount);
-        std::string expected = (moment == Moment::RightAway             ? ""
+        std::string expected = (oldWhole                                ? oldFirst + stageLine("ready", oldRules.ruleCount)
+                                : moment == Moment::RightAway          ? ""
                                 : moment == Moment::LateInFirstStage ? "(?:" + oldFirst + ")?"
                                                                      : oldFirst) +
                                stageLine("ready", 2);
