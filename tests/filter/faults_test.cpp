@@ -72,7 +72,7 @@ TEST(FaultsTest, RuleThatFailsInTheLibraryCountsAsNotMatchedAndMailFlows) {
     EXPECT_EQ(process.readLines(2), startLines);
     process.send(requests(3));
     EXPECT_EQ(process.readLines(7), answers(3));
-    ASSERT_TRUE(process.waitForSetAside(1, std::chrono::seconds(60))) << "no prefilter ready line";
+    ASSERT_TRUE(process.waitForSetAside(1, buildLimit)) << "no prefilter ready line";
     process.send(requests(5));
     EXPECT_EQ(process.readLines(7), answers(5));
     Transcript run = process.finish();

@@ -26,6 +26,12 @@
 namespace filter_test {
 
 using testsupport::Transcript;
+
+// How long a test waits for the prefilter of the filter's rules to be ready. The builds
+// of these tests take a second or two on an idle machine; under a sanitizer, beside the
+// other tests on a busy machine, a minute; a machine three times slower still makes it
+// in this time, which leaves the rest of the test within its CTest time-out of 600 s.
+constexpr std::chrono::seconds buildLimit{300};
 // A running filter process; every read waits at most two minutes. The line that says
 // the prefilter is ready comes whenever its build ends, so it is set aside.
 class FilterProcess : public testsupport::ChildProcess {

@@ -39,8 +39,10 @@ constexpr bool timingsMean = true;
 using cgp::PrefilterBuilder;
 
 // How long a test waits for a build or its threads to end: a staged build that takes
-// seconds on an idle machine takes minutes beside a busy one's other work.
-constexpr int buildPatienceSeconds = 240;
+// seconds on an idle machine takes two minutes under AddressSanitizer beside a busy one's
+// other work, and a machine three times slower still makes it in this time, within the
+// CTest time-out of 600 s.
+constexpr int buildPatienceSeconds = 450;
 constexpr int buildPatienceMs = buildPatienceSeconds * 1000;
 
 void readRules(FilterSettings& settings, const std::string& text) {
@@ -475,6 +477,12 @@ TEST(PrefilterBuilderThread, NewRulesDropAStagedBuildAtEveryStage) {
         startStaged(builder, settings);
         ASSERT_TRUE(reach(builder, old, moment, times, std::chrono::steady_clock::now()));
         readRules(settings, newRules);
+        // The moments come from the reference build's times: when the machine's load has
+        // fallen since, the old build may be whole before the new rules come, and is then
+        // rightly said.
+        std::shared_ptr<const cgp::RulesPrefilter> oldBefore = builder.ready(old);
+        const bool oldWhole = oldBefore && oldBefore->final;
+        oldBefore.reset();
         auto began = std::chrono::steady_clock::now();
         builder.start(settings);
         EXPECT_FALSE(builder.ready(old));
@@ -504,7 +512,8 @@ TEST(PrefilterBuilderThread, NewRulesDropAStagedBuildAtEveryStage) {
         EXPECT_EQ(last->bodyLines->ruleCount(), settings.bodyRules().size() + settings.fullRules().size());
         // Late in its first stage, the old build may have got there already.
         std::string oldFirst = stageLine("first stage", oldRules.ruleCount);
-        std::string expected = (moment == Moment::RightAway             ? ""
+        std::string expected = (oldWhole                                ? oldFirst + stageLine("ready", oldRules.ruleCount)
+                                : moment == Moment::RightAway          ? ""
                                 : moment == Moment::LateInFirstStage ? "(?:" + oldFirst + ")?"
                                                                      : oldFirst) +
                                stageLine("ready", 2);
@@ -667,7 +676,7 @@ TEST(PrefilterBuilderThread, RapidReloadsRunOneBuildOnAtMostPartThreadsCompiles)
         }
         auto last = std::chrono::steady_clock::now();
         bool ready = false;
-        while (!ready && secondsSince(last) < 120) {
+        while (!ready && secondsSince(last) < buildPatienceSeconds) {
             peak = std::max(peak, liveThreadCount());
             ready = builder.waitForTests(settings.generation(), 1);
         }
@@ -703,18 +712,25 @@ std::string withRuleRemoved(std::string text, const std::string& name) {
 // (their parts do not change for that). What it serves answers as the bare scan at every
 // stage, the renumbered rules' answers included.
 TEST(PrefilterBuilderThread, ReloadsCompileOnlyThePartsThatChanged) {
-    StagedBuild build(71, 150);
+    // Each reload compiles the cheap rules of its side again as one part. With 50 cheap
+    // rules a section, as the other staged builds here, the test takes less than half the
+    // time it took with 150 (minutes under AddressSanitizer on a busy machine), and a fresh
+    // build still compiles more than twice the parts any reload may.
+    const int cheap = 50;
+    auto number = [](int n) { return std::to_string(n); };
+    StagedBuild build(71, cheap);
     const StagedRules& rules = build.rules;
     FilterSettings& settings = build.settings;
     testsupport::CaptureStdout& capture = build.capture;
     PrefilterBuilder& builder = *build.builder;
     const std::string edited = withBk7Edited(rules.text);
-    const std::string inserted = withRuleInserted(edited, "Bk150", "  BkNew /\\bbknew_[0-9]+x/");
-    const std::string removed = withRuleRemoved(inserted, "Bk100");
+    // Bk rules number 0 to 2 * cheap - 1: one goes in at the middle, one out before it.
+    const std::string inserted = withRuleInserted(edited, "Bk" + number(cheap), "  BkNew /\\bbknew_[0-9]+x/");
+    const std::string removed = withRuleRemoved(inserted, "Bk" + number(2 * cheap / 3));
     const std::string headerFirst = withRuleInserted(removed, "Hk0", "  HkNew /^Subject:.*hknew_[0-9]+/i");
     for (const std::string* text : {&edited, &inserted, &headerFirst}) ASSERT_NE(*text, rules.text);
     ASSERT_NE(removed, inserted);
-    ASSERT_TRUE(builder.waitForTests(settings.generation(), 120000));
+    ASSERT_TRUE(builder.waitForTests(settings.generation(), buildPatienceMs));
     const std::size_t fresh = builder.compilesBegunForTests();
     std::string said = capture.text();
 
@@ -741,12 +757,15 @@ TEST(PrefilterBuilderThread, ReloadsCompileOnlyThePartsThatChanged) {
     // Rules before and after the rules inserted and removed, with their new numbers: a
     // prefilter that named a rule by its old number would leave their matches out.
     const std::string costly = rules.words.at("CostlyBodyB")[10] + " and " + rules.words.at("CostlyFull")[20];
+    const int gone = 2 * cheap / 3;
     const std::string messages[] = {
         "Subject: hk3_abx\n\nsee bk7_zz5 here\n",
         "Subject: none\n\nsee bk7_12cd and bk8_12cd\n",
-        "Subject: hknew_4 and hk49_abx\nX-Note: fk7_qqz\n\nsee bknew_12x, bk99_1ab, bk100_1ab and bk101_1ab\n",
-        "Subject: hk0_zzx\n\nbk149_7cd bk150_7cd bk299_7cd fk0_qz fk149_qz\n" + costly + "\n",
-        "Subject: " + costly + "\n\nbk151_7ab and " + rules.words.at("CostlyBodyA")[30] + "\n",
+        "Subject: hknew_4 and hk" + number(cheap / 2) + "_abx\nX-Note: fk7_qqz\n\nsee bknew_12x, bk" + number(gone - 1) +
+            "_1ab, bk" + number(gone) + "_1ab and bk" + number(gone + 1) + "_1ab\n",
+        "Subject: hk0_zzx\n\nbk" + number(cheap - 1) + "_7cd bk" + number(cheap) + "_7cd bk" + number(2 * cheap - 1) +
+            "_7cd fk0_qz fk" + number(cheap - 1) + "_qz\n" + costly + "\n",
+        "Subject: " + costly + "\n\nbk" + number(cheap + 1) + "_7ab and " + rules.words.at("CostlyBodyA")[30] + "\n",
     };
     cgp::MessageScanner scanner;
     unsigned int request = 0;
@@ -757,7 +776,7 @@ TEST(PrefilterBuilderThread, ReloadsCompileOnlyThePartsThatChanged) {
         builder.start(settings);
         std::shared_ptr<const cgp::RulesPrefilter> first = firstStageOf(builder, settings.generation());
         EXPECT_EQ(first != nullptr, c.staged);
-        ASSERT_TRUE(builder.waitForTests(settings.generation(), 120000));
+        ASSERT_TRUE(builder.waitForTests(settings.generation(), buildPatienceMs));
         std::shared_ptr<const cgp::RulesPrefilter> last = builder.ready(settings.generation());
         EXPECT_LE(builder.compilesBegunForTests() - before, c.compiles) << "of " << fresh << " in a fresh build";
         std::string out = capture.text().substr(said.size());

@@ -17,11 +17,10 @@ namespace {
 int untilReady(FilterProcess& process, const FilterFolder& folder, int number, std::size_t count,
                const std::string& names) {
     const std::regex ready("\\* Prefilter ready: [0-9]+ rules in [0-9]+\\.[0-9] s\n");
-    const auto limit = std::chrono::seconds(60);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + buildLimit;
     while (!process.waitForSetAside(count, std::chrono::milliseconds(0))) {
         if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "no prefilter ready line in " << limit.count() << " s";
+            ADD_FAILURE() << "no prefilter ready line in " << buildLimit.count() << " s";
             return number;
         }
         process.send(std::to_string(number) + " FILE " + folder.path("m.msg") + "\n");
@@ -60,14 +59,21 @@ TEST(PrefilterTranscriptTest, ReadyOncePerGenerationAndTheSameAnswers) {
     EXPECT_EQ(run.status, 0);
 }
 
-// A quantifier after a comment group repeats the atom before it. Enough other rules that
-// the first requests are answered before the prefilter serves, some while its first stage
-// does; the answers are the same before, meanwhile and with the final prefilter.
+// A quantifier after a comment group repeats the atom before it. Beside those rules,
+// fillers that match nothing: enough expression bytes for more than two parts, so that the
+// build goes in two stages, and enough repeated classes (the costly part of the engine's
+// compile) that the first requests are answered before the first stage serves, some while
+// it does; the answers are the same before, meanwhile and with the final prefilter. Of
+// the fillers tried, these make the lightest build that still shows all three: here a
+// second under AddressSanitizer, a tenth of one in the plain build.
 TEST(PrefilterTranscriptTest, QuantifiersAfterCommentsAnswerTheSameWithThePrefilter) {
     FilterFolder folder;
     std::string rules = "HEADERS\n  R1 /#(?#)*@/i\n  R6 /9](?#)?[[:upper:]]/i\n"
                         "BODY\n  R2 /a(?#x)*b/\n  R3 /c(?#){0}v/\n  R4 /x(?#)?/\n  R5 /(ab)(?#x)*c/\n";
-    for (int i = 0; i < 1500; ++i) rules += "  Filler" + std::to_string(i) + " /zq" + std::to_string(i) + "[a-f]+y/\n";
+    for (int i = 0; i < 500; ++i) {
+        std::string tail = i % 2 ? "fillerfillerfillerfillerfillerfillerfillerfiller" : "[a-f]+y";
+        rules += "  Filler" + std::to_string(i) + " /zq" + std::to_string(i) + tail + "/\n";
+    }
     folder.writeRules(rules);
     struct Row {
         const char* message;
@@ -91,14 +97,17 @@ TEST(PrefilterTranscriptTest, QuantifiersAfterCommentsAnswerTheSameWithThePrefil
             EXPECT_EQ(process.readLines(2), addedAnswer(number, rows[r].names)) << rows[r].message;
         }
     };
-    // By the clock, generously: the build of 1,500 rules takes seconds here.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    const auto deadline = std::chrono::steady_clock::now() + buildLimit;
     while (process.setAside().find("* Prefilter ready: ") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
         askAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_NE(process.setAside().find("* Prefilter ready: "), std::string::npos) << "no prefilter in 100 s";
+    ASSERT_NE(process.setAside().find("* Prefilter ready: "), std::string::npos)
+        << "no prefilter in " << buildLimit.count() << " s";
+    const std::regex stages("\\* Prefilter first stage: 506 rules in [0-9]+\\.[0-9] s\n"
+                            "\\* Prefilter ready: 506 rules in [0-9]+\\.[0-9] s\n");
+    EXPECT_TRUE(std::regex_match(process.setAside(), stages)) << process.setAside();
     askAll();
     Transcript run = process.finish();
     EXPECT_EQ(run.err, "");

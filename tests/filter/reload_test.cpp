@@ -26,11 +26,11 @@ protected:
         folder.writeRules(rules);
         folder.setModified("vorpelin.regex", modified);
     }
-    // Asks for the message, answered with `answer`, until `count` prefilters have said they
-    // are ready, or for `milliseconds` when that comes first; returns how many have.
+    // Asks for the message, answered with `names`, until `count` prefilters have said they
+    // are ready, or for `limit` when that comes first; returns how many have.
     std::size_t readyAfter(FilterProcess& process, int& number, const std::string& names, std::size_t count,
-                           int milliseconds) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+                           std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
         std::size_t ready = 0;
         while ((ready = readyLines(process)) < count && std::chrono::steady_clock::now() < until) {
             ++number;
@@ -123,7 +123,7 @@ TEST_F(ReloadTest, UnchangedRulesKeepTheirPrefilter) {
                                     "* Ready to receive INTF command.\n");
     const std::string first = "X-Regex-Match: First\\e";
     int number = 0;
-    ASSERT_EQ(readyAfter(process, number, first, 1, 20000), 1u);
+    ASSERT_EQ(readyAfter(process, number, first, 1, buildLimit), 1u);
 
     // Touched, then written again with other blanks and comments: read and reported as
     // ever, but no prefilter is built, so none says it is ready.
@@ -135,14 +135,14 @@ TEST_F(ReloadTest, UnchangedRulesKeepTheirPrefilter) {
     ++number;
     EXPECT_EQ(request(process, number, 4),
               "* Invalid Regex at line 5\n* Settings changed, reloading.\n" + addedAnswer(number, first));
-    EXPECT_EQ(readyAfter(process, number, first, 2, 2000), 1u);
+    EXPECT_EQ(readyAfter(process, number, first, 2, std::chrono::seconds(2)), 1u);
 
     // One rule changed: its prefilter follows.
     replaceRules("HEADERS\n  First /^Subj/\n  Bad /(/\n", 1000300);
     ++number;
     EXPECT_EQ(request(process, number, 4),
               "* Invalid Regex at line 3\n* Settings changed, reloading.\n" + addedAnswer(number, first));
-    EXPECT_EQ(readyAfter(process, number, first, 2, 20000), 2u);
+    EXPECT_EQ(readyAfter(process, number, first, 2, buildLimit), 2u);
 
     Transcript run = process.finish();
     EXPECT_EQ(run.err, "");
