@@ -14,6 +14,10 @@
 //              one bare scan of every message, Boost's own build or the bounded search,
 //              and nothing else: for counting instructions (valgrind --tool=callgrind),
 //              which a busy machine does not disturb.
+//   --bare-cost ROUNDS
+//              the bare scan through Boost's own build and through the bounded search,
+//              back to back, ROUNDS times: the bound's cost alone, without the prefilter's
+//              build, so that enough rounds to see a difference of 1% fit in a minute.
 //   --hostile  crafted lines against the rules at every stage of the prefilter: the time
 //              to answer one message of each, and the answer rate under a stream of
 //              messages of 50 such lines.
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -64,15 +69,32 @@ std::string outcomeText(cgp::SearchOutcome outcome, const std::string& failure) 
 }
 
 struct Slow {
-    double seconds;
+    double measured, least;
     std::string rule, message;
+    const boost::regex* pattern;
+    std::string line;
 };
+
+// The least processor time of a few searches: one measurement may hold a page fault or time
+// the machine took from the thread, and the bound must be compared with the search's own cost.
+double leastTimeOf(const boost::regex& pattern, const std::string& line) {
+    double least = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        double start = nowProcessor();
+        try {
+            boost::regex_search(line.data(), line.data() + line.size(), pattern);
+        } catch (const std::exception&) {
+        }
+        least = std::min(least, nowProcessor() - start);
+    }
+    return least;
+}
 
 bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>& mail,
                     const std::vector<std::string>& names) {
     std::size_t searches = 0, differ = 0, failed = 0, over1ms = 0, over10ms = 0;
     double libraryTotal = 0;
-    std::vector<Slow> slowest;
+    std::vector<Slow> slow;  // measured over 1 ms
     for (std::size_t n = 0; n < mail.size(); ++n) {
         for (const bench::TestedLine& line : bench::testedLines(mail[n], kMaxBodyLines)) {
             for (const auto* list : {line.body ? &rules.bodyRules() : &rules.headerRules(), &rules.fullRules()}) {
@@ -93,14 +115,7 @@ bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>&
                     ++searches;
                     libraryTotal += took;
                     failed += library[0] == 'f';
-                    over1ms += took > 0.001;
-                    over10ms += took > 0.010;
-                    if (slowest.size() < 10 || took > slowest.back().seconds) {
-                        slowest.push_back({took, rule.name, names[n]});
-                        std::sort(slowest.begin(), slowest.end(),
-                                  [](const Slow& a, const Slow& b) { return a.seconds > b.seconds; });
-                        if (slowest.size() > 10) slowest.pop_back();
-                    }
+                    if (took > 0.001) slow.push_back({took, 0, rule.name, names[n], &rule.pattern, line.text});
                     if (bounded != library && ++differ <= 5)
                         std::printf("ANSWER DIFFERS: rule %s on a line of %s: Boost %s, bounded %s\n",
                                     rule.name.c_str(), names[n].c_str(), library.c_str(), bounded.c_str());
@@ -108,12 +123,21 @@ bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>&
             }
         }
     }
+    for (Slow& s : slow) {
+        s.least = leastTimeOf(*s.pattern, s.line);
+        over1ms += s.least > 0.001;
+        over10ms += s.least > 0.010;
+    }
+    std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.least > b.least; });
+    if (slow.size() > 10) slow.resize(10);
     std::printf("answers: %zu searches of %zu messages (%.1f s in Boost's own build), %zu failing in the library;\n"
-                "  %zu take over 1 ms, %zu over 10 ms; bound %lld ms; answers that differ: %zu\n",
+                "  %zu take over 1 ms, %zu over 10 ms (the least of 5 more tries of those first measured over 1 ms); bound %lld ms; answers that differ: %zu\n",
                 searches, mail.size(), libraryTotal, failed, over1ms, over10ms,
                 static_cast<long long>(cgp::searchTimeBound.count()), differ);
-    std::printf("  slowest searches of Boost's own build (processor time):\n");
-    for (const Slow& s : slowest) std::printf("    %8.3f ms  %s on %s\n", s.seconds * 1e3, s.rule.c_str(), s.message.c_str());
+    std::printf("  slowest searches of Boost's own build (processor time, least of 5 more / as first measured):\n");
+    for (const Slow& s : slow)
+        std::printf("    %8.3f ms %8.3f ms  %s on %s\n", s.least * 1e3, s.measured * 1e3, s.rule.c_str(),
+                    s.message.c_str());
     return differ == 0;
 }
 
@@ -184,6 +208,28 @@ bool compareSpeed(const FilterSettings& rules, const bench::Built& built, const 
         for (const Way& way : ways) differ += way.answers[n] != ways[0].answers[n];
     std::printf("  answers that differ from the bare loop's before: %zu\n", differ);
     return differ == 0;
+}
+
+// The bare loop through Boost's own build and through the bounded search, alternately.
+bool compareBareCost(const FilterSettings& rules, const std::vector<std::string>& mail, int rounds) {
+    std::vector<double> library, bounded, ratio;
+    std::vector<std::string> before, after;
+    for (int round = 0; round < rounds; ++round) {
+        for (bool useLibrary : {true, false}) {
+            cgp::MessageScanner scanner;
+            scanner.setLibrarySearchForBenchmarks(useLibrary);
+            (useLibrary ? library : bounded).push_back(scanAll(scanner, rules, nullptr, mail, useLibrary ? before : after));
+        }
+        ratio.push_back(bounded.back() / library.back());
+    }
+    std::vector<double> sorted = ratio;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("bare loop, %zu messages, %d rounds: Boost's own build best %.3f s, bounded search best %.3f s;\n"
+                "  bounded / Boost's own, median of rounds %.3f (%.3f to %.3f); answers that differ: %s\n",
+                mail.size(), rounds, *std::min_element(library.begin(), library.end()),
+                *std::min_element(bounded.begin(), bounded.end()), sorted[sorted.size() / 2], sorted.front(),
+                sorted.back(), before == after ? "none" : "SOME");
+    return before == after;
 }
 
 // A message holding lines, and the answer rate of a stream of such messages.
@@ -268,15 +314,17 @@ int main(int argc, char** argv) {
     std::string mailFolder = "/tmp/mail-corpus";
     bool answers = false, speed = false, hostileToo = false;
     std::string bare;
+    int bareCostRounds = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--bare" && i + 1 < argc) bare = argv[++i];
+        else if (arg == "--bare-cost" && i + 1 < argc) bareCostRounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--answers") answers = true;
         else if (arg == "--speed") speed = true;
         else if (arg == "--hostile") hostileToo = true;
         else mailFolder = arg;
     }
-    if (!answers && !speed && !hostileToo && bare.empty()) answers = speed = hostileToo = true;
+    if (!answers && !speed && !hostileToo && bare.empty() && bareCostRounds == 0) answers = speed = hostileToo = true;
     if (!std::filesystem::exists(bench::spamAssassinFolder)) {
         std::printf("needs the spamassassin package: apt-get install spamassassin\n");
         return 1;
@@ -308,6 +356,11 @@ int main(int argc, char** argv) {
         std::printf("bare scan, %s: %.2f s of processor time\n", bare == "library" ? "Boost's own build" : "bounded search",
                     scanAll(scanner, rules, nullptr, mail, answered));
         return 0;
+    }
+    if (bareCostRounds > 0) {
+        FilterSettings rules;
+        read(text, rules);
+        return compareBareCost(rules, mail, bareCostRounds) ? 0 : 1;
     }
     bool same = true;
     if (answers || speed) {

@@ -151,8 +151,13 @@ SearchOutcome searchWithin(const char* first, const char* last, const boost::reg
     watch.processorStart = 0;
     watch.processorLimit = limits.processorTime.count();
     watch.deadline = limits.deadline;
+    // The results of this thread's last search, reused: Boost's search without them makes
+    // and frees a vector of its own every time, a few percent of a short search. With
+    // match_any, as that search passes, the answer is the same.
+    thread_local boost::match_results<CountingIterator> results;
     try {
-        return boost::regex_search(CountingIterator(first), CountingIterator(last), expression)
+        return boost::regex_search(CountingIterator(first), CountingIterator(last), results, expression,
+                                   boost::match_default | boost::match_any)
                    ? SearchOutcome::Found
                    : SearchOutcome::NotFound;
     } catch (const Cut& cut) {

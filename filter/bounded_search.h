@@ -18,7 +18,7 @@ namespace cgp {
 // search with an exception of its own, on this thread, leaving nothing running or held.
 
 // The processor time one search may take: on 1,500 real messages, the slowest search of
-// the 1,363 spamassassin rules takes 16 ms, and nearly all of them less than one.
+// the 1,363 spamassassin rules takes 3 ms, and all others less than one.
 constexpr std::chrono::milliseconds searchTimeBound{100};
 
 struct SearchLimits {
