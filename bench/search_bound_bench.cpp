@@ -15,9 +15,9 @@
 //              and nothing else: for counting instructions (valgrind --tool=callgrind),
 //              which a busy machine does not disturb.
 //   --bare-cost ROUNDS
-//              the bare scan through Boost's own build and through the bounded search,
-//              back to back, ROUNDS times: the bound's cost alone, without the prefilter's
-//              build, so that enough rounds to see a difference of 1% fit in a minute.
+//              the bare scan through Boost's own build and through the bounded search, ten
+//              messages at a time, each ROUNDS times: the bound's cost alone, without the
+//              prefilter's build, and steady to a percent.
 //   --hostile  crafted lines against the rules at every stage of the prefilter: the time
 //              to answer one message of each, and the answer rate under a stream of
 //              messages of 50 such lines.
@@ -210,25 +210,35 @@ bool compareSpeed(const FilterSettings& rules, const bench::Built& built, const 
     return differ == 0;
 }
 
-// The bare loop through Boost's own build and through the bounded search, alternately.
+// The bare loop through Boost's own build and through the bounded search, taking turns
+// every few messages, each turn run `rounds` times with the two taking turns to go first.
+// Each way's time is the sum over the turns of its least time: the machine may take from a
+// thread a hundred milliseconds at a time, counted as the thread's own, and the least of a
+// few runs leaves that out, as the clock speed's drift falls on both alike.
 bool compareBareCost(const FilterSettings& rules, const std::vector<std::string>& mail, int rounds) {
-    std::vector<double> library, bounded, ratio;
-    std::vector<std::string> before, after;
-    for (int round = 0; round < rounds; ++round) {
-        for (bool useLibrary : {true, false}) {
-            cgp::MessageScanner scanner;
-            scanner.setLibrarySearchForBenchmarks(useLibrary);
-            (useLibrary ? library : bounded).push_back(scanAll(scanner, rules, nullptr, mail, useLibrary ? before : after));
+    const std::size_t kTurn = 10;
+    double library = 0, bounded = 0;
+    std::vector<std::string> before(mail.size()), after(mail.size());
+    cgp::MessageScanner libraryScanner, boundedScanner;
+    libraryScanner.setLibrarySearchForBenchmarks(true);
+    for (std::size_t from = 0; from < mail.size(); from += kTurn) {
+        const std::vector<std::string> turn(mail.begin() + from, mail.begin() + std::min(mail.size(), from + kTurn));
+        double leastLibrary = 1e9, leastBounded = 1e9;
+        std::vector<std::string> answers;
+        for (int round = 0; round < rounds; ++round) {
+            const bool libraryFirst = round % 2 == 0;
+            for (bool useLibrary : {libraryFirst, !libraryFirst}) {
+                double took = scanAll(useLibrary ? libraryScanner : boundedScanner, rules, nullptr, turn, answers);
+                (useLibrary ? leastLibrary : leastBounded) = std::min(useLibrary ? leastLibrary : leastBounded, took);
+                std::copy(answers.begin(), answers.end(), (useLibrary ? before : after).begin() + from);
+            }
         }
-        ratio.push_back(bounded.back() / library.back());
+        library += leastLibrary;
+        bounded += leastBounded;
     }
-    std::vector<double> sorted = ratio;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("bare loop, %zu messages, %d rounds: Boost's own build best %.3f s, bounded search best %.3f s;\n"
-                "  bounded / Boost's own, median of rounds %.3f (%.3f to %.3f); answers that differ: %s\n",
-                mail.size(), rounds, *std::min_element(library.begin(), library.end()),
-                *std::min_element(bounded.begin(), bounded.end()), sorted[sorted.size() / 2], sorted.front(),
-                sorted.back(), before == after ? "none" : "SOME");
+    std::printf("bare loop, %zu messages, each %zu run %d times: Boost's own build %.3f s, bounded search %.3f s\n"
+                "  (sums of least times); bounded / Boost's own %.3f; answers that differ: %s\n",
+                mail.size(), kTurn, rounds, library, bounded, bounded / library, before == after ? "none" : "SOME");
     return before == after;
 }
 

@@ -11,6 +11,21 @@ namespace cgp {
 
 namespace {
 
+// The steps left before the next look at the clocks, counted down at every compare of the
+// matcher: the bare loop's hottest place. GCC keeps the count in a register of its own for
+// this file, r15, so that a step is a subtraction and a branch with no memory touched; a
+// register is the running thread's own, as the count must be. Other functions save r15 and
+// give it back to their caller, so only the matcher of this file, look() and searchWithin
+// change it, and searchWithin gives its caller's value back. (Not with link-time
+// optimisation, which would mix this file with others.) Other compilers keep the count in
+// a thread-local variable.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+register std::int64_t stepsLeft asm("r15");
+#define CGP_STEPS_IN_REGISTER 1
+#else
+thread_local std::int64_t stepsLeft;
+#endif
+
 std::int64_t nanosecondsOn(clockid_t clock) {
     struct timespec now;
     clock_gettime(clock, &now);
@@ -32,7 +47,6 @@ constexpr std::int64_t processorLookEvery = 1'000'000;
 
 // The search running on this thread.
 struct Watch {
-    std::int64_t stepsLeft = 0;
     std::int64_t steps = 0;            // of the stride running
     std::int64_t started = 0;          // monotonic, at the first look; 0 before it
     std::int64_t lastLook = 0;         // monotonic
@@ -52,7 +66,7 @@ struct Cut {
 
 [[gnu::noinline, gnu::cold]] void look() {
     // Once cut, the matcher's own unwinding must not be cut again.
-    watch.stepsLeft = std::numeric_limits<std::int64_t>::max();
+    stepsLeft = std::numeric_limits<std::int64_t>::max();
     const std::int64_t now = nanosecondsOn(CLOCK_MONOTONIC);
     if (watch.started == 0) {
         watch.started = watch.lastLook = now;
@@ -73,11 +87,11 @@ struct Cut {
         if (watch.processorStart == 0) watch.processorStart = processor;
         if (processor - watch.processorStart >= watch.processorLimit) throw Cut{SearchOutcome::OverBound};
     }
-    watch.stepsLeft = watch.steps;
+    stepsLeft = watch.steps;
 }
 
 inline void step() {
-    if (--watch.stepsLeft < 0) look();
+    if (--stepsLeft < 0) look();
 }
 
 // A const char* that counts how often the matcher compares it. Every state of Boost's
@@ -146,7 +160,14 @@ private:
 
 SearchOutcome searchWithin(const char* first, const char* last, const boost::regex& expression,
                            const SearchLimits& limits, std::string* failure) {
-    watch.stepsLeft = watch.steps = firstSteps;
+#ifdef CGP_STEPS_IN_REGISTER
+    // The caller's r15, which this function must keep as it found it.
+    struct KeepCallersRegister {
+        std::int64_t saved = stepsLeft;
+        ~KeepCallersRegister() { stepsLeft = saved; }
+    } keep;
+#endif
+    stepsLeft = watch.steps = firstSteps;
     watch.started = watch.lastProcessorLook = 0;
     watch.processorStart = 0;
     watch.processorLimit = limits.processorTime.count();

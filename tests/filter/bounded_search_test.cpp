@@ -103,6 +103,33 @@ TEST(BoundedSearchTest, TheDeadlineCutsWhateverProcessorTimeIsLeft) {
     EXPECT_EQ(boundedAnswer("b[aeiou]dy", "somebody", limits), "found");
 }
 
+// Values the caller holds across searches, as many as there are registers to keep them in,
+// come back unchanged, whether the search answered, was cut or failed in the library: the
+// search keeps its count of steps in a register of its own. The searches are called from
+// here, with nothing between that would save the registers on its own.
+struct Search {
+    boost::regex expression;
+    std::string line;
+};
+
+[[gnu::noinline]] std::int64_t sumAcrossSearches(const volatile std::int64_t* in, const std::vector<Search>& searches,
+                                                 const SearchLimits& limits) {
+    const std::int64_t a = in[0], b = in[1], c = in[2], d = in[3], e = in[4], f = in[5], g = in[6], h = in[7];
+    for (const Search& s : searches)
+        cgp::searchWithin(s.line.data(), s.line.data() + s.line.size(), s.expression, limits);
+    return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h;
+}
+
+TEST(BoundedSearchTest, TheCallersValuesOutliveTheSearch) {
+    const std::vector<Search> searches = {{boost::regex("b[aeiou]dy"), "x somebody"},
+                                          {boost::regex(nested), nestedLine},
+                                          {boost::regex("(a+)+$"), std::string(40, 'a') + "b a"}};
+    SearchLimits limits;
+    limits.processorTime = std::chrono::milliseconds(20);
+    volatile std::int64_t in[8] = {3, 5, 7, 11, 13, 17, 19, 23};
+    EXPECT_EQ(sumAcrossSearches(in, searches, limits), 3 + 10 + 21 + 44 + 65 + 102 + 133 + 184);
+}
+
 // Each thread's search has a bound of its own: a search cut on one thread leaves the
 // searches of another as they are.
 TEST(BoundedSearchThreadTest, SearchesOnOtherThreadsKeepTheirOwnBounds) {
