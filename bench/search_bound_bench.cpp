@@ -131,7 +131,8 @@ bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>&
     std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.least > b.least; });
     if (slow.size() > 10) slow.resize(10);
     std::printf("answers: %zu searches of %zu messages (%.1f s in Boost's own build), %zu failing in the library;\n"
-                "  %zu take over 1 ms, %zu over 10 ms (the least of 5 more tries of those first measured over 1 ms); bound %lld ms; answers that differ: %zu\n",
+                "  %zu take over 1 ms, %zu over 10 ms (the least of 5 more tries of those first measured over 1 ms);\n"
+                "  bound %lld ms; answers that differ: %zu\n",
                 searches, mail.size(), libraryTotal, failed, over1ms, over10ms,
                 static_cast<long long>(cgp::searchTimeBound.count()), differ);
     std::printf("  slowest searches of Boost's own build (processor time, least of 5 more / as first measured):\n");
@@ -228,8 +229,9 @@ bool compareBareCost(const FilterSettings& rules, const std::vector<std::string>
         for (int round = 0; round < rounds; ++round) {
             const bool libraryFirst = round % 2 == 0;
             for (bool useLibrary : {libraryFirst, !libraryFirst}) {
-                double took = scanAll(useLibrary ? libraryScanner : boundedScanner, rules, nullptr, turn, answers);
-                (useLibrary ? leastLibrary : leastBounded) = std::min(useLibrary ? leastLibrary : leastBounded, took);
+                double& least = useLibrary ? leastLibrary : leastBounded;
+                cgp::MessageScanner& scanner = useLibrary ? libraryScanner : boundedScanner;
+                least = std::min(least, scanAll(scanner, rules, nullptr, turn, answers));
                 std::copy(answers.begin(), answers.end(), (useLibrary ? before : after).begin() + from);
             }
         }
