@@ -5,6 +5,7 @@
 // as Boost's own build of the matcher does, the library's error text included.
 #include <time.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,12 +37,13 @@ std::int64_t processorNanoseconds() {
 
 // The bytes held by the process's allocations, and their peak since it was last set: the
 // sanitizer's allocator calls these on every allocation and release.
-std::int64_t held = 0;
-std::int64_t peak = 0;
+// libFuzzer's own thread allocates now and then too.
+std::atomic<std::int64_t> held{0};
+std::atomic<std::int64_t> peak{0};
 
 void onAllocate(const volatile void*, std::size_t size) {
-    held += static_cast<std::int64_t>(size);
-    if (held > peak) peak = held;
+    const std::int64_t now = held += static_cast<std::int64_t>(size);
+    if (now > peak) peak = now;
 }
 
 void onFree(const volatile void* p) {
@@ -114,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const boost::regex& expression : expressions) {
             std::string failure;
             const std::int64_t before = held;
-            peak = held;
+            peak = before;
             const std::int64_t start = processorNanoseconds();
             cgp::SearchOutcome outcome =
                 cgp::searchWithin(line.data(), line.data() + line.size(), expression, limits, &failure);
@@ -126,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (peak - before > static_cast<std::int64_t>(cgp::searchMemoryBound)) {
                 std::fprintf(stderr, "search of /%.200s/ held %lld MB\n", expression.str().c_str(),
-                             static_cast<long long>((peak - before) >> 20));
+                             static_cast<long long>((peak - before) / (1 << 20)));
                 std::abort();
             }
             if (outcome == cgp::SearchOutcome::OverBound || outcome == cgp::SearchOutcome::PastDeadline ||
