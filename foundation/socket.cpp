@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "foundation/exception.h"
 #include "foundation/socket_internal.h"
@@ -176,15 +177,26 @@ bool Socket::readLine(std::string& line, bool throwOnError) {
         std::size_t available = receiveBuffer.size() - receiveStart;
         if (const void* lf = std::memchr(begin, '\n', available)) {
             std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+            if (line.size() + length + 1 > maxLineLength) return refuseLongLine(line, throwOnError);
             line.append(begin, length);
             receiveStart += length + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return true;
         }
+        // Even a line feed next would make the line too long.
+        if (line.size() + available >= maxLineLength) return refuseLongLine(line, throwOnError);
         line.append(begin, available);
         dropBuffer();
         if (!receive(receiveBuffer, throwOnError)) return false;
     }
+}
+
+bool Socket::refuseLongLine(std::string& line, bool throwOnError) {
+    std::string().swap(line);
+    close();
+    if (throwOnError)
+        throw InvalidServerResponseException("Line longer than " + std::to_string(maxLineLength) + " bytes");
+    return false;
 }
 
 }  // namespace tmg
