@@ -98,9 +98,8 @@ public:
     // mailing list's subscribers on one line (larger files are read in parts with
     // getWebFilePart). A longer line closes the client and throws
     // tmg::InvalidServerResponseException "Line longer than 67108864 bytes", which
-    // describeCurrentException gives as it stands and verifyLogin reports; the reader
-    // holds at most the limit and one chunk of 4 KiB (their storage, grown by doubling,
-    // at most twice that).
+    // describeCurrentException gives as it stands and verifyLogin reports. The reader's
+    // memory stays within the limit and a small constant (tmg::Socket::reserveLongLine).
     std::string readLine();
     // Reads one reply line and sets the reply fields:
     // - 200 or 201: replyData = the text after the first blank, line end included (empty

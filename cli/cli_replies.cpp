@@ -23,6 +23,7 @@ std::string CLI::readLine() {
         // Without its line feed yet, a line of the limit's length is too long already.
         if (whole ? line.size() > maxLineLength : line.size() >= maxLineLength) refuseLongLine(line, true);
         if (whole) return line;
+        reserveLongLine(line);
         tmg::Socket::receive(receiveBuffer, true);
     }
 }

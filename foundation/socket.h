@@ -124,6 +124,12 @@ protected:
     std::string receiveBuffer;
     std::size_t receiveStart = 0;
 
+    // For a line reader, after each chunk of a line still without its end: once the line
+    // holds a megabyte, its storage becomes room for maxLineLength and one chunk at once,
+    // so that a line up to the limit is not copied again and the reader's memory stays
+    // within the limit and a small constant (address space of the limit is taken, but
+    // only the pages written to are used).
+    void reserveLongLine(std::string& line);
     // The end of a line reader whose line has grown past maxLineLength: the rest of the
     // stream cannot be framed any more, so the socket is closed, line is emptied and its
     // storage freed. Throws InvalidServerResponseException "Line longer than 67108864

@@ -76,11 +76,11 @@ TEST(CliReplyBoundThreadTest, FloodingServerIsCutOffAtTheLimit) {
             EXPECT_EQ(CLI::describeCurrentException(), kTooLong);
         }
         long grown = testsupport::peakResidentKilobytes() - before;
-        // What the reader held: the limit, grown by doubling, so at most twice that for the
-        // moment of a copy; without the bound it took all there was.
+        // What the reader held: the limit and a little; without the bound it took all there
+        // was.
 #if !defined(TEST_UNDER_ASAN) && !defined(TEST_UNDER_TSAN)
         if (peakKnown && before > 0) {
-            EXPECT_LT(grown, static_cast<long>(2 * kLimit / 1024 + 16 * 1024));
+            EXPECT_LT(grown, static_cast<long>(kLimit / 1024 + 4 * 1024));
         }
 #endif
         RecordProperty("peak_growth_kib", static_cast<int>(grown));
