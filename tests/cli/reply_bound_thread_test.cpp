@@ -23,6 +23,11 @@ using clitest::ScriptedServer;
 using Lines = std::vector<std::string>;
 
 constexpr std::size_t kLimit = tmg::Socket::maxLineLength;
+#if defined(TEST_UNDER_ASAN) || defined(TEST_UNDER_TSAN)
+constexpr bool kSanitized = true;  // the runtime's own memory hides the reader's
+#else
+constexpr bool kSanitized = false;
+#endif
 const char* const kTooLong = "Line longer than 67108864 bytes";
 
 // Bytes without a line feed, a little more than the limit.
@@ -78,11 +83,9 @@ TEST(CliReplyBoundThreadTest, FloodingServerIsCutOffAtTheLimit) {
         long grown = testsupport::peakResidentKilobytes() - before;
         // What the reader held: the limit and a little; without the bound it took all there
         // was.
-#if !defined(TEST_UNDER_ASAN) && !defined(TEST_UNDER_TSAN)
-        if (peakKnown && before > 0) {
+        if (peakKnown && before > 0 && !kSanitized) {
             EXPECT_LT(grown, static_cast<long>(kLimit / 1024 + 4 * 1024));
         }
-#endif
         RecordProperty("peak_growth_kib", static_cast<int>(grown));
         // The rest of the stream cannot be framed: the client is closed, and says no "Quit".
         EXPECT_EQ(client.fd, 0);
