@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -46,6 +45,7 @@
 #include "foundation/read_line.h"
 #include "real_mail.h"
 #include "spamassassin_rules.h"
+#include "tests/support/resident_memory.h"
 #include "timing.h"
 
 namespace {
@@ -315,24 +315,6 @@ private:
     int saved;
 };
 
-// The process's peak resident memory in KiB since the peak was last reset (resetPeak), or
-// -1 where the system cannot reset it.
-bool resetPeak() {
-    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
-    if (!refs) return false;
-    bool done = std::fputs("5", refs) >= 0;
-    return std::fclose(refs) == 0 && done;
-}
-long peakKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    long peak = -1;
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atol(line + 6);
-    if (status) std::fclose(status);
-    return peak;
-}
-
 // The log lines of a scan, each kind once with its count, Boost's long texts cut short.
 std::string logSummary(const std::string& log) {
     std::vector<std::pair<std::string, int>> kinds;
@@ -382,15 +364,15 @@ void hostile(const char* ruleSet, const FilterSettings& rules, const bench::Buil
             if (!stage.prefilter && stage.name != std::string("bare")) continue;
             cgp::MessageScanner fresh, scanner;
             const std::string probeBefore = answerOf(fresh, rules, probe, stage.prefilter, 1);
-            const long resident = bench::residentKiB();
-            const bool peakKnown = resetPeak();
+            const long resident = testsupport::residentKilobytes();
+            const bool peakKnown = testsupport::resetPeakResident();
             std::string log, probeAfter;
             double first = 0, rest = 0;
             long peak = 0;
             {
                 OutputKept output;
                 first = secondsFor([&] { answerOf(scanner, rules, text, stage.prefilter, 1); });
-                peak = peakKnown ? peakKiB() - resident : -1;
+                peak = peakKnown ? testsupport::peakResidentKilobytes() - resident : -1;
                 log = output.text();
                 probeAfter = answerOf(scanner, rules, probe, stage.prefilter, 2);
                 rest = secondsFor([&] {
