@@ -18,7 +18,8 @@ const std::string kIds = "uid " + std::to_string(kUnprivilegedUid) + " and gid "
 
 std::string shareWithUnprivileged(const std::string& folder) {
     if (::geteuid() != 0) return "";
-    giveToUnprivileged(folder);
+    if (::lchown(folder.c_str(), kUnprivilegedUid, kUnprivilegedGid) != 0)
+        return "cannot give " + folder + " to " + kIds + ": " + std::strerror(errno);
     const char* path = folder.c_str();
     const int unreachable = 1;
     int status = runUnprivileged([path] { return ::access(path, X_OK) == 0 ? 0 : unreachable; });

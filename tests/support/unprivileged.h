@@ -31,9 +31,9 @@ constexpr int kNotDropped = 98;
 // Gives the folder (which must exist; not what it holds) to the unprivileged ids, so that
 // they may enter it, and returns empty when an unprivileged step can run here and reach
 // it: always when this process is not root. Otherwise it returns why not, for
-// GTEST_SKIP: the ids cannot be taken (a user namespace without them, say), or a folder
-// on the way to this one is closed to them (make it in the system's temporary folder).
-// Forks a child to find out.
+// GTEST_SKIP: the ids cannot own files or be taken (a user namespace without them, say),
+// or a folder on the way to this one is closed to them (make it in the system's temporary
+// folder). Forks a child to find out.
 std::string shareWithUnprivileged(const std::string& folder);
 
 // Gives the file or folder at path (a link itself, not what it points at) to the
