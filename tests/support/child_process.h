@@ -31,7 +31,8 @@ public:
     // `workingFolder` when one is given, with the ids `as` says. SIGPIPE is ignored from
     // then on in this process, so a child that died fails the test instead of killing it.
     // A failure to start is reported as a test failure; an executable that does not run
-    // exits with status 127, and a child that cannot give up root with kNotDropped.
+    // exits with status 127, and a child that cannot give up root with kNotDropped
+    // (unprivileged.h).
     explicit ChildProcess(const std::vector<std::string>& argv, const std::string& executable = "",
                           const std::string& workingFolder = "", RunAs as = RunAs::Self);
     // Kills the child if it still runs and reaps it.
