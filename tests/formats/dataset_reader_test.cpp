@@ -12,6 +12,7 @@
 #include "formats/parser.h"
 #include "tests/support/capture_stdout.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 using testsupport::processTempFolder;
 using testsupport::CaptureStdout;
@@ -197,16 +198,18 @@ TEST(DataSetReaderTest, FoldersAndMissingFilesGiveEmptyWithoutALine) {
     ::rmdir(folder.c_str());
 }
 
+// Read as an ordinary user: root reads the file whatever its mode says.
 TEST(DataSetReaderTest, UnreadableFileIsReportedLikeAMissingOne) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::string path = writeFile("dataset_reader_unreadable.settings", "{a=b;}");
-    ::chmod(path.c_str(), 0);
+    testsupport::TempFolder dir;
+    if (std::string why = testsupport::shareWithUnprivileged(dir.path()); !why.empty()) GTEST_SKIP() << why;
+    std::string path = dir.write("unreadable.settings", "{a=b;}");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     CaptureStdout capture;
-    dataSetReaderTrace = true;
-    DataSet value = loadDataSetFile(path);
-    dataSetReaderTrace = false;
-    std::remove(path.c_str());
-    EXPECT_EQ(value.kind(), DataSetKind::Empty);
+    int kind = testsupport::runUnprivileged([&] {
+        dataSetReaderTrace = true;
+        return static_cast<int>(loadDataSetFile(path).kind());
+    });
+    EXPECT_EQ(kind, static_cast<int>(DataSetKind::Empty));
     EXPECT_EQ(capture.text(), "* Dataset: Loading from file " + path + "\n* Dataset: File " + path +
                                   " not found or can't be read\n");
 }
