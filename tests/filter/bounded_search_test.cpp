@@ -17,12 +17,6 @@
 #include "tests/support/resident_memory.h"
 #include "tests/support/sanitizer_build.h"
 
-#if defined(TEST_UNDER_ASAN) || defined(TEST_UNDER_TSAN)
-#define TEST_UNDER_ASAN_OR_TSAN true
-#else
-#define TEST_UNDER_ASAN_OR_TSAN false
-#endif
-
 namespace {
 
 using cgp::SearchLimits;
@@ -115,13 +109,19 @@ TEST(BoundedSearchTest, TheDeadlineCutsWhateverProcessorTimeIsLeft) {
 // A rule of thousands of groups does at one step what an ordinary rule does in thousands:
 // the clocks are looked at all the same, and a search that would hold gigabytes fails.
 TEST(BoundedSearchTest, RulesOfManyGroupsKeepTheBoundsOfTimeAndMemory) {
+    // The searches that fail at the memory bound get more time than it takes them on a slow
+    // build: it is the memory bound that must stop them, and soon.
     struct Case {
         std::string rule, line, answer;
         double least;  // processor seconds
+        std::chrono::milliseconds bound;
     } cases[] = {
-        {filter_test::recursionChainRule(3000), filter_test::recursionChainLine(), "over the bound", 0.1},
-        {filter_test::recursionChainRule(28000), filter_test::recursionChainLine(), cgp::searchMemoryFailure, 0},
-        {filter_test::recursionRowRule(), filter_test::recursionRowLine(), cgp::searchMemoryFailure, 0},
+        {filter_test::recursionChainRule(3000), filter_test::recursionChainLine(), "over the bound", 0.1,
+         cgp::searchTimeBound},
+        {filter_test::recursionChainRule(28000), filter_test::recursionChainLine(), cgp::searchMemoryFailure, 0,
+         std::chrono::seconds(2)},
+        {filter_test::recursionRowRule(), filter_test::recursionRowLine(), cgp::searchMemoryFailure, 0,
+         std::chrono::seconds(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule.substr(0, 40));
@@ -129,8 +129,10 @@ TEST(BoundedSearchTest, RulesOfManyGroupsKeepTheBoundsOfTimeAndMemory) {
         const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
         std::string failure;
         std::chrono::nanoseconds took{0};
-        const SearchOutcome outcome = cgp::searchWithin(c.line.data(), c.line.data() + c.line.size(), expression,
-                                                        SearchLimits{}, &failure, &took);
+        SearchLimits limits;
+        limits.processorTime = c.bound;
+        const SearchOutcome outcome =
+            cgp::searchWithin(c.line.data(), c.line.data() + c.line.size(), expression, limits, &failure, &took);
         const double spent = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
         EXPECT_EQ(outcome == SearchOutcome::Failed ? failure : outcome == SearchOutcome::OverBound ? "over the bound" : "?",
                   c.answer);
@@ -152,7 +154,7 @@ TEST(BoundedSearchTest, RulesOfManyGroupsKeepTheBoundsOfTimeAndMemory) {
 // The memory a search holds is its own: past the bound it fails and gives it all back, so
 // the process's peak stays within the bound however often it happens.
 TEST(BoundedSearchTest, ASearchPastTheMemoryBoundGivesItsMemoryBack) {
-    if (TEST_UNDER_ASAN_OR_TSAN)
+    if (testsupport::underSanitizer)
         GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside, so the peak is not the search's";
     const boost::regex expression(filter_test::recursionRowRule());
     const std::string line = filter_test::recursionRowLine();

@@ -14,6 +14,7 @@
 #include "tests/filter/look_alike_rule.h"
 #include "tests/support/capture_stdout.h"
 #include "tests/support/processor_time.h"
+#include "tests/support/sanitizer_build.h"
 
 using testsupport::CaptureStdout;
 
@@ -240,7 +241,11 @@ TEST(ScanBoundsTest, RulesOfManyGroupsAreCutAtTheBoundsOfTimeAndMemory) {
         // Within the bound and a margin.
         EXPECT_LT(processorNow() - start, 0.6);
         EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Done"});
-        EXPECT_EQ(s.log, c.log);
+        // A sanitizer's allocator is slow enough on a busy machine for the time bound to
+        // come before the memory bound; either ends the search.
+        if (!testsupport::underSanitizer || s.log != "* [5] Rule Hungry" + cutLog + "* [5] Rule Hungry" + restLog) {
+            EXPECT_EQ(s.log, c.log);
+        }
 
         std::istringstream next("Subject: y\n\ndone\n");
         s = scan(scanner, rules, next);

@@ -29,3 +29,13 @@
 #else
 #define SKIP_IF_CANCELLATION_UNSUPPORTED() (void)0
 #endif
+
+namespace testsupport {
+// Whether AddressSanitizer's or ThreadSanitizer's runtime stands between the test and the
+// system's allocator: it keeps freed memory aside and slows every allocation.
+#if defined(TEST_UNDER_ASAN) || defined(TEST_UNDER_TSAN)
+inline constexpr bool underSanitizer = true;
+#else
+inline constexpr bool underSanitizer = false;
+#endif
+}  // namespace testsupport
