@@ -66,7 +66,8 @@ std::string heavy(testsupport::RegexGrammar& grammar, const std::function<unsign
         case 1: {
             // A row of recursions, each leaving a copy of the groups behind.
             std::string rule = grammar.pattern() + empties;
-            for (unsigned i = 1u << next(12); i > 0; --i) rule += "(?1)";
+            // Few enough that Boost compiles them in a moment.
+            for (unsigned i = 1u << next(8); i > 0; --i) rule += "(?1)";
             return rule + grammar.pattern();
         }
         default:
