@@ -9,7 +9,7 @@
 // first messages of a folder of real mail.
 //
 // Usage: prefilter_reuse_bench [rounds (default 2)] [messages to check (default 150)] [folder]
-// The folder defaults to the one ../shared/tools/mail-corpus fills (/tmp/mail-corpus).
+// The folder defaults to the one scripts/mail-corpus.sh fills (/tmp/mail-corpus).
 // Times are wall-clock on a shared machine: compare them within one run, and over rounds.
 
 #include <algorithm>
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::vector<std::string> messages = readMessages(folder, checked);
-    if (messages.empty()) std::fprintf(stderr, "no messages in %s (../shared/tools/mail-corpus): answers unchecked\n",
+    if (messages.empty()) std::fprintf(stderr, "no messages in %s (bash scripts/mail-corpus.sh fills it): answers unchecked\n",
                                        folder.c_str());
 
     std::vector<std::string> lines;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Real mail for the benchmarks: a folder of messages, one per file (../shared/tools/mail-corpus
-// makes one), made rougher the way mail from the wild is, the same way on every run.
+// Real mail for the benchmarks: a folder of messages, one per file (bash scripts/mail-corpus.sh
+// fills one), made rougher the way mail from the wild is, the same way on every run.
 
 #include <algorithm>
 #include <cctype>
