@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,13 +91,24 @@ double leastTimeOf(const boost::regex& pattern, const std::string& line) {
     return least;
 }
 
+struct RuleTotal {
+    double measured, least;
+    const FilterSettings::Rule* rule;
+    std::size_t message;
+};
+
 bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>& mail,
                     const std::vector<std::string>& names) {
     std::size_t searches = 0, differ = 0, failed = 0, over1ms = 0, over10ms = 0;
     double libraryTotal = 0;
     std::vector<Slow> slow;  // measured over 1 ms
+    // By rule, its searches' time on the message at hand; the heaviest totals are timed again.
+    std::map<const FilterSettings::Rule*, double> totals;
+    std::vector<RuleTotal> heavy;
     for (std::size_t n = 0; n < mail.size(); ++n) {
-        for (const bench::TestedLine& line : bench::testedLines(mail[n], kMaxBodyLines)) {
+        totals.clear();
+        const std::vector<bench::TestedLine> lines = bench::testedLines(mail[n], kMaxBodyLines);
+        for (const bench::TestedLine& line : lines) {
             for (const auto* list : {line.body ? &rules.bodyRules() : &rules.headerRules(), &rules.fullRules()}) {
                 for (const FilterSettings::Rule& rule : *list) {
                     const char* first = line.text.data();
@@ -114,6 +126,7 @@ bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>&
                         cgp::searchWithin(first, last, rule.pattern, cgp::SearchLimits{}, &failure), failure);
                     ++searches;
                     libraryTotal += took;
+                    totals[&rule] += took;
                     failed += library[0] == 'f';
                     if (took > 0.001) slow.push_back({took, 0, rule.name, names[n], &rule.pattern, line.text});
                     if (bounded != library && ++differ <= 5)
@@ -122,7 +135,20 @@ bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>&
                 }
             }
         }
+        for (const auto& [rule, total] : totals)
+            if (total > 0.001) heavy.push_back({total, 0, rule, n});
     }
+    // Each line again, the least of 5, for the totals first measured over 1 ms.
+    for (RuleTotal& h : heavy) {
+        for (const bench::TestedLine& line : bench::testedLines(mail[h.message], kMaxBodyLines)) {
+            const auto& own = line.body ? rules.bodyRules() : rules.headerRules();
+            const auto& full = rules.fullRules();
+            bool meets = (h.rule >= own.data() && h.rule < own.data() + own.size()) ||
+                         (h.rule >= full.data() && h.rule < full.data() + full.size());
+            if (meets) h.least += leastTimeOf(h.rule->pattern, line.text);
+        }
+    }
+    std::sort(heavy.begin(), heavy.end(), [](const RuleTotal& a, const RuleTotal& b) { return a.least > b.least; });
     for (Slow& s : slow) {
         s.least = leastTimeOf(*s.pattern, s.line);
         over1ms += s.least > 0.001;
@@ -139,6 +165,12 @@ bool compareAnswers(const FilterSettings& rules, const std::vector<std::string>&
     for (const Slow& s : slow)
         std::printf("    %8.3f ms %8.3f ms  %s on %s\n", s.least * 1e3, s.measured * 1e3, s.rule.c_str(),
                     s.message.c_str());
+    std::printf("  the heaviest totals of one rule's searches on one message (each line the least of 5 / as first\n"
+                "  measured), of %zu first measured over 1 ms; budget %lld ms:\n",
+                heavy.size(), static_cast<long long>(cgp::ruleTimeBudget.count()));
+    for (std::size_t i = 0; i < heavy.size() && i < 10; ++i)
+        std::printf("    %8.3f ms %8.3f ms  %s on %s\n", heavy[i].least * 1e3, heavy[i].measured * 1e3,
+                    heavy[i].rule->name.c_str(), names[heavy[i].message].c_str());
     return differ == 0;
 }
 

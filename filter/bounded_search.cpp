@@ -2,10 +2,12 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
 
 namespace cgp {
 
@@ -33,27 +35,42 @@ std::int64_t nanosecondsOn(clockid_t clock) {
 }
 
 // Between two looks at the clock the matcher may do more than its compares show: some of
-// its states walk a list of the repeats in progress, as long as the search is deep. So the
-// steps between looks adapt: few at first, twice as many after a look that came soon, and
-// one only after a look that came late. A look reads the monotonic clock (no system call);
-// the processor clock, which costs one, is read at most once a millisecond, and only once
-// a search has run for a few milliseconds, which its bound does not count.
+// its states walk a list of the repeats in progress, as long as the search is deep, and a
+// rule of many groups sets or copies all of them at a step. So the steps between looks
+// adapt: few at first, twice as many after a look that came soon, and one only after a look
+// that came late; and they are fewer for a heavy rule (many groups, or a long pattern), in
+// proportion to its weight. A look reads the monotonic clock (no system call); the
+// processor clock, which costs one, is read at most once a millisecond, and only once a
+// search has run for a few milliseconds, which its bound does not count.
 constexpr std::int64_t firstSteps = 4096;
 constexpr std::int64_t mostSteps = 1 << 16;
+constexpr std::int64_t lightWeight = 64;  // a rule of fewer groups and 64-byte pieces keeps the full steps
 constexpr std::int64_t soonNanoseconds = 250'000;
 constexpr std::int64_t lateNanoseconds = 1'000'000;
 constexpr std::int64_t processorLookAfter = 5'000'000;
 constexpr std::int64_t processorLookEvery = 1'000'000;
 
+// Of searchMemoryBound, what the copies of the match results may take: the rest is for
+// Boost's own stack (at most BOOST_REGEX_MAX_BLOCKS blocks) and its list of the recursions in
+// progress, which the copies' bytes outgrow (an entry holds one).
+constexpr std::int64_t copiesBound = static_cast<std::int64_t>(searchMemoryBound) - (std::int64_t{20} << 20);
+static_assert(BOOST_REGEX_MAX_BLOCKS * BOOST_REGEX_BLOCKSIZE <= (4 << 20), "Boost's stack outgrows its share");
+// A copy of a match result costs about a compare per group: one step per 8 bytes copied.
+constexpr std::int64_t bytesPerStep = 8;
+
 // The search running on this thread.
 struct Watch {
-    std::int64_t steps = 0;            // of the stride running
-    std::int64_t started = 0;          // monotonic, at the first look; 0 before it
-    std::int64_t lastLook = 0;         // monotonic
+    std::int64_t steps = 0;              // of the stride running
+    std::int64_t mostSteps = 0;          // of this rule
+    std::int64_t started = 0;            // monotonic, at the first look; 0 before it
+    std::int64_t lastLook = 0;           // monotonic
     std::int64_t lastProcessorLook = 0;  // monotonic
-    std::int64_t processorStart = 0;   // 0 until the processor clock was first read
+    std::int64_t processorStart = 0;     // 0 until the processor clock was first read
+    std::int64_t processorStartedAt = 0;  // monotonic, when it was
     std::int64_t processorLimit = 0;
     std::int64_t deadline = 0;
+    std::int64_t bytes = 0;              // held by this search's copies of match results
+    bool cut = false;                    // once cut, Boost's unwinding is not cut again
 };
 
 thread_local Watch watch;
@@ -64,9 +81,15 @@ struct Cut {
     SearchOutcome outcome;
 };
 
+[[noreturn]] void cut(SearchOutcome outcome) {
+    watch.cut = true;
+    throw Cut{outcome};
+}
+
 [[gnu::noinline, gnu::cold]] void look() {
     // Once cut, the matcher's own unwinding must not be cut again.
     stepsLeft = std::numeric_limits<std::int64_t>::max();
+    if (watch.cut) return;
     const std::int64_t now = nanosecondsOn(CLOCK_MONOTONIC);
     if (watch.started == 0) {
         watch.started = watch.lastLook = now;
@@ -74,21 +97,66 @@ struct Cut {
         const std::int64_t since = now - watch.lastLook;
         watch.lastLook = now;
         if (since > lateNanoseconds) watch.steps = 1;
-        else if (since < soonNanoseconds && watch.steps < mostSteps) watch.steps *= 2;
+        else if (since < soonNanoseconds) watch.steps = std::min(watch.steps * 2, watch.mostSteps);
     }
     // On the caller's clock, which may run a few milliseconds behind this one.
     if (watch.deadline != 0 && nanosecondsOn(CLOCK_MONOTONIC_COARSE) >= watch.deadline)
-        throw Cut{SearchOutcome::PastDeadline};
+        cut(SearchOutcome::PastDeadline);
     if (now - watch.started >= processorLookAfter && now - watch.lastProcessorLook >= processorLookEvery) {
         watch.lastProcessorLook = now;
         const std::int64_t processor = nanosecondsOn(CLOCK_THREAD_CPUTIME_ID);
         // The few milliseconds before this first look go uncounted: a busy machine may
         // have held the search for all of them, and it must not be cut for that.
-        if (watch.processorStart == 0) watch.processorStart = processor;
-        if (processor - watch.processorStart >= watch.processorLimit) throw Cut{SearchOutcome::OverBound};
+        if (watch.processorStart == 0) {
+            watch.processorStart = processor;
+            watch.processorStartedAt = now;
+        }
+        if (processor - watch.processorStart >= watch.processorLimit) cut(SearchOutcome::OverBound);
     }
     stepsLeft = watch.steps;
 }
+
+// What a search is charged: its first milliseconds by the monotonic clock (no more than
+// they can have taken, were the thread held meanwhile), then its processor time.
+std::int64_t charged() {
+    if (watch.started == 0) return 0;
+    constexpr std::int64_t mostBeforeProcessor = processorLookAfter + lateNanoseconds;
+    if (watch.processorStart == 0)
+        return std::min(nanosecondsOn(CLOCK_MONOTONIC) - watch.started, mostBeforeProcessor);
+    return std::min(watch.processorStartedAt - watch.started, mostBeforeProcessor) +
+           (nanosecondsOn(CLOCK_THREAD_CPUTIME_ID) - watch.processorStart);
+}
+
+// The bytes of a copy of match results: past copiesBound the search fails as Boost's own
+// does when its stack is full; each byte is work, charged as steps.
+void holdCopy(std::size_t size) {
+    // As the system's allocator rounds it, with its header.
+    const auto bytes = static_cast<std::int64_t>((size + 16 + 15) & ~std::size_t{15});
+    watch.bytes += bytes;
+    if (watch.bytes > copiesBound && !watch.cut) cut(SearchOutcome::Failed);
+    stepsLeft -= bytes / bytesPerStep;
+    if (stepsLeft < 0) look();
+}
+
+// The allocator of the match results: their copies count against the search's memory, and
+// their work against its steps.
+template <class T>
+struct CopyCounter {
+    using value_type = T;
+    CopyCounter() = default;
+    template <class U>
+    CopyCounter(const CopyCounter<U>&) {}
+    T* allocate(std::size_t n) {
+        holdCopy(n * sizeof(T));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        watch.bytes -= static_cast<std::int64_t>((n * sizeof(T) + 16 + 15) & ~std::size_t{15});
+        std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(const CopyCounter&, const CopyCounter&) { return true; }
+    friend bool operator!=(const CopyCounter&, const CopyCounter&) { return false; }
+};
 
 inline void step() {
     if (--stepsLeft < 0) look();
@@ -158,8 +226,11 @@ private:
 
 }  // namespace
 
+const char* const searchMemoryFailure = "the search needed more than 64 MB of memory";
+static_assert(searchMemoryBound == std::size_t{64} << 20, "searchMemoryFailure names the bound");
+
 SearchOutcome searchWithin(const char* first, const char* last, const boost::regex& expression,
-                           const SearchLimits& limits, std::string* failure) {
+                           const SearchLimits& limits, std::string* failure, std::chrono::nanoseconds* took) {
 #ifdef CGP_STEPS_IN_REGISTER
     // The caller's r15, which this function must keep as it found it.
     struct KeepCallersRegister {
@@ -167,29 +238,42 @@ SearchOutcome searchWithin(const char* first, const char* last, const boost::reg
         ~KeepCallersRegister() { stepsLeft = saved; }
     } keep;
 #endif
-    stepsLeft = watch.steps = firstSteps;
+    const auto weight = static_cast<std::int64_t>(expression.mark_count() + expression.size() / 64);
+    if (weight < lightWeight) {
+        stepsLeft = watch.steps = firstSteps;
+        watch.mostSteps = mostSteps;
+    } else {
+        stepsLeft = watch.steps = std::max<std::int64_t>(1, firstSteps * lightWeight / (weight + 1));
+        watch.mostSteps = std::max<std::int64_t>(1, mostSteps * lightWeight / (weight + 1));
+    }
     watch.started = watch.lastProcessorLook = 0;
     watch.processorStart = 0;
     watch.processorLimit = limits.processorTime.count();
     watch.deadline = limits.deadline;
+    watch.bytes = 0;
+    watch.cut = false;
     // The results of this thread's last search, reused: Boost's search without them makes
     // and frees a vector of its own every time, a few percent of a short search. With
     // match_any, as that search passes, the answer is the same.
-    thread_local boost::match_results<CountingIterator> results;
+    thread_local boost::match_results<CountingIterator, CopyCounter<boost::sub_match<CountingIterator>>> results;
+    SearchOutcome outcome;
     try {
-        return boost::regex_search(CountingIterator(first), CountingIterator(last), results, expression,
-                                   boost::match_default | boost::match_any)
-                   ? SearchOutcome::Found
-                   : SearchOutcome::NotFound;
-    } catch (const Cut& cut) {
-        return cut.outcome;
+        outcome = boost::regex_search(CountingIterator(first), CountingIterator(last), results, expression,
+                                      boost::match_default | boost::match_any)
+                      ? SearchOutcome::Found
+                      : SearchOutcome::NotFound;
+    } catch (const Cut& c) {
+        outcome = c.outcome;
+        if (outcome == SearchOutcome::Failed && failure) *failure = searchMemoryFailure;
     } catch (const std::exception& e) {
+        outcome = SearchOutcome::Failed;
         if (failure) *failure = e.what();
-        return SearchOutcome::Failed;
     } catch (...) {
+        outcome = SearchOutcome::Failed;
         if (failure) *failure = "unknown error";
-        return SearchOutcome::Failed;
     }
+    if (took) *took = std::chrono::nanoseconds(charged());
+    return outcome;
 }
 
 }  // namespace cgp

@@ -59,7 +59,10 @@ ScanResult MessageScanner::scan(std::istream& in, const FilterSettings& rules, b
         if (preparedSerial == prefilter->serial) prefilterInUse = prefilter;
     }
     matched.assign(rules.names().size(), 0);
-    followGeneration(rules);
+    const std::size_t ruleCount = rules.headerRules().size() + rules.bodyRules().size() + rules.fullRules().size();
+    spent.assign(ruleCount, 0);
+    if (anySpentAll || spentAll.size() != ruleCount) spentAll.assign(ruleCount, 0);
+    anySpentAll = false;
     longLine = false;
     timeUp = false;
     requestNumber = number;
@@ -178,7 +181,7 @@ void MessageScanner::testLine(const std::vector<FilterSettings::Rule>& first,
 bool MessageScanner::test(const FilterSettings::Rule& rule, std::size_t number, Twins* twins, std::uint32_t index) {
     // Once a name has matched the answer cannot change, so its rules rest.
     if (matched[rule.nameIndex]) return true;
-    if (anySetAside && setAside[number]) return true;
+    if (anySpentAll && spentAll[number]) return true;
     if (outOfTime()) return false;
     std::uint32_t twin = twins ? twins->first[index] : 0;
     bool hit = false, failed = false;
@@ -209,38 +212,39 @@ bool MessageScanner::lineMatches(const FilterSettings::Rule& rule, std::size_t n
     std::string failure;
     SearchLimits limits;
     limits.deadline = deadline;
-    switch (searchWithin(line.data(), line.data() + line.size(), rule.pattern, limits, &failure)) {
-        case SearchOutcome::Found: return true;
-        case SearchOutcome::NotFound: return false;
+    std::int64_t& used = spent[number];
+    const std::int64_t budget = std::chrono::nanoseconds(ruleTimeBudget).count();
+    const bool cutAtBound = budget - used >= std::chrono::nanoseconds(searchTimeBound).count();
+    if (!cutAtBound) limits.processorTime = std::chrono::nanoseconds(budget - used);
+    std::chrono::nanoseconds took{0};
+    const SearchOutcome outcome =
+        searchWithin(line.data(), line.data() + line.size(), rule.pattern, limits, &failure, &took);
+    used += took.count();
+    switch (outcome) {
+        case SearchOutcome::Found:
+        case SearchOutcome::NotFound: break;
         case SearchOutcome::Failed:
             tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: " << failure;
             break;
         case SearchOutcome::OverBound:
-            tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: the search ran past "
-                                        << describe(searchTimeBound) << " of processor time";
-            if (++cuts[number] >= cutsBeforeSetAside) {
-                setAside[number] = 1;
-                anySetAside = true;
-                tmg::logline(requestNumber) << "Rule " << rule.name << " set aside until the rules change: "
-                                            << cutsBeforeSetAside << " of its searches ran past "
-                                            << describe(searchTimeBound);
-            }
+            if (cutAtBound)
+                tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: the search ran past "
+                                            << describe(searchTimeBound) << " of processor time";
+            used = std::max(used, budget);
             break;
         case SearchOutcome::PastDeadline:
             outOfTime();  // logs that the scan stopped
             break;
     }
-    failed = true;
+    if (used >= budget && !spentAll[number]) {
+        spentAll[number] = 1;
+        anySpentAll = true;
+        tmg::logline(requestNumber) << "Rule " << rule.name << " not tested on the rest of this message: its searches took "
+                                    << describe(ruleTimeBudget) << " of processor time";
+    }
+    if (outcome == SearchOutcome::Found) return true;
+    failed = outcome != SearchOutcome::NotFound;
     return false;
-}
-
-void MessageScanner::followGeneration(const FilterSettings& rules) {
-    if (rules.generation() == cutGeneration) return;
-    cutGeneration = rules.generation();
-    std::size_t count = rules.headerRules().size() + rules.bodyRules().size() + rules.fullRules().size();
-    cuts.assign(count, 0);
-    setAside.assign(count, 0);
-    anySetAside = false;
 }
 
 void MessageScanner::findTwins(const std::vector<FilterSettings::Rule>& first,

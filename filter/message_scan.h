@@ -26,9 +26,11 @@ constexpr std::size_t headerBudgetBytes = 102400;
 // A scan whose tests have taken this long stops testing and reading.
 constexpr std::chrono::seconds scanTimeBudget{8};
 
-// A rule whose searches have been cut at searchTimeBound this many times is set aside: no
-// line meets it until the rules change.
-constexpr int cutsBeforeSetAside = 3;
+// The processor time the searches of one rule may take together in one message; a rule
+// past it meets no further line of that message. On 1,500 real messages the most that one
+// of the 1,363 spamassassin rules takes on one message is 6 ms; a search past
+// searchTimeBound spends it all.
+constexpr std::chrono::milliseconds ruleTimeBudget{100};
 
 // The filter's scan of one message, bounded in time and memory whatever the message: it
 // holds one tested line of at most maxTestedLine bytes and a fixed read-past buffer, both
@@ -65,11 +67,12 @@ public:
     //   names found so far ("Scan stopped after 8 seconds: ..."); a search running when
     //   the budget ends is cut there;
     // - a read that fails with an exception of the stream ends the scan the same way.
-    // A rule whose matching fails inside the regex library, or whose search of a line runs
-    // past searchTimeBound of this thread's processor time (and is cut there), counts as
-    // not matching that line; the failure is logged and the scan goes on. A rule cut
-    // cutsBeforeSetAside times, in this and earlier scans of rules of the same generation,
-    // is set aside (logged once) and searched no more until the generation changes.
+    // A rule whose matching fails inside the regex library (or past searchMemoryBound), or
+    // whose search of a line runs past searchTimeBound of this thread's processor time (and
+    // is cut there), counts as not matching that line; the failure is logged and the scan
+    // goes on. A rule whose searches in this message have taken ruleTimeBudget together is
+    // tested on no further line of it (logged once; a search running then is cut there).
+    // Nothing of one scan changes the answer of another.
     //
     // With prefilter (built from these very rules: same generation), a line meets only the
     // rules the prefilter names for it; the answer is the same, only a rule the prefilter
@@ -106,8 +109,6 @@ private:
     // The one place where a line meets a rule; failed is set when the search failed or was
     // cut.
     bool lineMatches(const FilterSettings::Rule& rule, std::size_t number, bool& failed);
-    // Forgets the cuts and rules set aside when the rules are not those they were met on.
-    void followGeneration(const FilterSettings& rules);
     // Finds the rules of the lists (numbered one after the other) that share a pattern.
     static void findTwins(const std::vector<FilterSettings::Rule>& first, const std::vector<FilterSettings::Rule>& full,
                           Twins& twins);
@@ -122,12 +123,11 @@ private:
     RegexPrefilter::Scratch bodyScratch;
     Twins headerTwins;
     Twins bodyTwins;
-    // By rule number (header rules, then body rules, then full rules), for the rules of
-    // cutGeneration: how often a search was cut, and whether the rule is set aside.
-    std::vector<unsigned char> cuts;
-    std::vector<char> setAside;
-    std::uint64_t cutGeneration = 0;
-    bool anySetAside = false;
+    // By rule number (header rules, then body rules, then full rules), in this message: the
+    // nanoseconds its searches were charged, and whether it has spent ruleTimeBudget.
+    std::vector<std::int64_t> spent;
+    std::vector<char> spentAll;
+    bool anySpentAll = false;
     bool librarySearch = false;
     std::chrono::milliseconds timeBudget = scanTimeBudget;
     std::int64_t deadline = 0;  // on the coarse monotonic clock, in nanoseconds

@@ -4,6 +4,8 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,7 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "filter/bounded_search.h"
+#include "tests/filter/hostile_rules.h"
 #include "tests/support/processor_time.h"
+#include "tests/support/sanitizer_build.h"
+
+#if defined(TEST_UNDER_ASAN) || defined(TEST_UNDER_TSAN)
+#define TEST_UNDER_ASAN_OR_TSAN true
+#else
+#define TEST_UNDER_ASAN_OR_TSAN false
+#endif
 
 namespace {
 
@@ -101,6 +111,72 @@ TEST(BoundedSearchTest, TheDeadlineCutsWhateverProcessorTimeIsLeft) {
     EXPECT_LT(testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start, 1.0);
     // A deadline passed does not stop a search short enough never to look at a clock.
     EXPECT_EQ(boundedAnswer("b[aeiou]dy", "somebody", limits), "found");
+}
+
+// A rule of thousands of groups does at one step what an ordinary rule does in thousands:
+// the clocks are looked at all the same, and a search that would hold gigabytes fails.
+TEST(BoundedSearchTest, RulesOfManyGroupsKeepTheBoundsOfTimeAndMemory) {
+    struct Case {
+        std::string rule, line, answer;
+        double least;  // processor seconds
+    } cases[] = {
+        {filter_test::recursionChainRule(3000), filter_test::recursionChainLine(), "over the bound", 0.1},
+        {filter_test::recursionChainRule(28000), filter_test::recursionChainLine(), cgp::searchMemoryFailure, 0},
+        {filter_test::recursionRowRule(), filter_test::recursionRowLine(), cgp::searchMemoryFailure, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule.substr(0, 40));
+        const boost::regex expression(c.rule);
+        const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+        std::string failure;
+        std::chrono::nanoseconds took{0};
+        const SearchOutcome outcome = cgp::searchWithin(c.line.data(), c.line.data() + c.line.size(), expression,
+                                                        SearchLimits{}, &failure, &took);
+        const double spent = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        EXPECT_EQ(outcome == SearchOutcome::Failed ? failure : outcome == SearchOutcome::OverBound ? "over the bound" : "?",
+                  c.answer);
+        EXPECT_GE(spent, c.least);
+        EXPECT_LT(spent, 0.5);
+        // It is charged what it took, give or take the clocks' steps.
+        EXPECT_GE(took.count() * 1e-9, c.least);
+        EXPECT_LT(took.count() * 1e-9, spent + 0.01);
+    }
+    // A search too short to look at a clock is charged nothing.
+    const std::string line = "x somebody";
+    std::chrono::nanoseconds took{1};
+    EXPECT_EQ(cgp::searchWithin(line.data(), line.data() + line.size(), boost::regex("b[aeiou]dy"), SearchLimits{},
+                                nullptr, &took),
+              SearchOutcome::Found);
+    EXPECT_EQ(took.count(), 0);
+}
+
+// Kilobytes of the process's resident memory now ("VmRSS") or at its peak ("VmHWM"); -1
+// when the system does not say.
+long residentKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// The memory a search holds is its own: past the bound it fails and gives it all back, so
+// the process's peak stays within the bound however often it happens.
+TEST(BoundedSearchTest, ASearchPastTheMemoryBoundGivesItsMemoryBack) {
+    if (TEST_UNDER_ASAN_OR_TSAN)
+        GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside, so the peak is not the search's";
+    const boost::regex expression(filter_test::recursionRowRule());
+    const std::string line = filter_test::recursionRowLine();
+    // Starts the peak again from what is resident now.
+    if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush)) GTEST_SKIP() << "no way to reset the peak";
+    const long before = residentKilobytes("VmRSS");
+    for (int i = 0; i < 5; ++i) {
+        std::string failure;
+        EXPECT_EQ(cgp::searchWithin(line.data(), line.data() + line.size(), expression, SearchLimits{}, &failure),
+                  SearchOutcome::Failed);
+        EXPECT_EQ(failure, cgp::searchMemoryFailure);
+    }
+    // Boost alone would have taken 1.5 GB.
+    EXPECT_LE(residentKilobytes("VmHWM") - before, 64 * 1024) << "peak resident KB over what was resident before";
 }
 
 // Values the caller holds across searches, as many as there are registers to keep them in,

@@ -81,8 +81,9 @@ TEST(FaultsTest, RuleThatFailsInTheLibraryCountsAsNotMatchedAndMailFlows) {
 }
 
 // Fifty lines that each hold Boost's own search for days, right after start, when every
-// rule is searched bare: the message is answered within the scan's budget, the rule is set
-// aside after three cuts, and the next message is answered at once.
+// rule is searched bare: the message is answered within the scan's budget, the rule rests
+// for the rest of it after one cut, and the next message, which it matches, is answered at
+// once, with the rule among its names.
 TEST(FaultsTest, LinesThatHoldASearchForDaysDoNotHoldTheMail) {
     FilterFolder folder;
     folder.writeRules("CONFIG\n  MAXBODYLINES: 60\nBODY\n  Look-Alike /" + lookAlikeRule() +
@@ -91,8 +92,6 @@ TEST(FaultsTest, LinesThatHoldASearchForDaysDoNotHoldTheMail) {
     for (int i = 0; i < 50; ++i) hostile += lookAlikeLine() + "\n";
     folder.write("hostile.msg", hostile);
     folder.write("next.msg", "Subject: y\n\nyour masturbate\n");
-    const std::string cut =
-        "* [3] Rule Look-Alike could not be matched: the search ran past 100 milliseconds of processor time\n";
 
     FilterProcess process({folder.program()});
     // The prefilter's lines come whenever its build ends.
@@ -100,14 +99,15 @@ TEST(FaultsTest, LinesThatHoldASearchForDaysDoNotHoldTheMail) {
     EXPECT_EQ(process.readLines(2), startLines);
     const auto sent = std::chrono::steady_clock::now();
     process.send("3 FILE " + folder.path("hostile.msg") + "\n");
-    EXPECT_EQ(process.readLines(6), cut + cut + cut +
-                                        "* [3] Rule Look-Alike set aside until the rules change: 3 of its searches "
-                                        "ran past 100 milliseconds\n" +
-                                        addedAnswer(3, "X-Regex-Match: Your\\e"));
+    EXPECT_EQ(process.readLines(4),
+              "* [3] Rule Look-Alike could not be matched: the search ran past 100 milliseconds of processor time\n"
+              "* [3] Rule Look-Alike not tested on the rest of this message: its searches took 100 milliseconds of "
+              "processor time\n" +
+                  addedAnswer(3, "X-Regex-Match: Your\\e"));
     // The scan's budget is 8 s of the clock, whatever the machine.
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(30));
     process.send("4 FILE " + folder.path("next.msg") + "\n");
-    EXPECT_EQ(process.readLines(2), addedAnswer(4, "X-Regex-Match: Your\\e"));
+    EXPECT_EQ(process.readLines(2), addedAnswer(4, "X-Regex-Match: Look-Alike\\eX-Regex-Match: Your\\e"));
     Transcript run = process.finish();
     EXPECT_EQ(run.status, 0);
 }

@@ -16,6 +16,7 @@
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
 #include "filter/prefilter_builder.h"
+#include "tests/filter/hostile_rules.h"
 #include "tests/filter/look_alike_rule.h"
 #include "tests/support/capture_stdout.h"
 #include "tests/support/processor_time.h"
@@ -188,7 +189,6 @@ TEST(PrefilteredScanThreadTest, ALineThatHoldsASearchForDaysIsAnsweredAtEverySta
     rules.read(in);
     const std::string message = "Subject: x\n\n" + filter_test::lookAlikeLine() + "\n";
     testsupport::CaptureStdout capture;
-    // A scanner of its own per stage: a rule cut three times would be set aside.
     auto answered = [&](const cgp::RulesPrefilter* prefilter, const char* stage) {
         SCOPED_TRACE(stage);
         cgp::MessageScanner scanner;
@@ -214,6 +214,42 @@ TEST(PrefilteredScanThreadTest, ALineThatHoldsASearchForDaysIsAnsweredAtEverySta
     ASSERT_TRUE(now && now->final) << "no prefilter in " << buildPatienceMs / 1000 << " s";
     EXPECT_TRUE(firstStage) << "the final prefilter came before a first stage";
     answered(now.get(), "final");
+    capture.stop();
+}
+
+// A message that spends two rules' budgets, one searching past its bound and one failing
+// in Boost again and again, changes nothing for the next message: both rules match it, bare
+// and with the final prefilter.
+TEST(PrefilteredScanThreadTest, AMessagePastARulesBudgetLeavesTheNextAnsweredAsBefore) {
+    const std::string text = "CONFIG\n  MAXBODYLINES: 60\nBODY\n  Look-Alike /" + filter_test::lookAlikeRule() +
+                             "/\n  Claim /" + filter_test::claimRule() + "/i\n  Your /^your/\n";
+    FilterSettings rules;
+    std::istringstream in(text);
+    rules.read(in);
+    std::string hostile = "Subject: x\n\n" + filter_test::lookAlikeLine() + "\n";
+    for (int i = 0; i < 51; ++i) hostile += filter_test::claimLine(46) + "\n";
+    const std::string probe = "Subject: y\n\n" + filter_test::claimProbe() + "\nyour masturbate\n";
+    testsupport::CaptureStdout capture;
+    auto stream = [&](const cgp::RulesPrefilter* prefilter, const char* stage) {
+        SCOPED_TRACE(stage);
+        cgp::MessageScanner scanner;
+        for (int round = 0; round < 2; ++round) {
+            std::istringstream h(hostile);
+            const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+            EXPECT_EQ(answer(scanner.scan(h, rules, true, 1, prefilter)), "X-Regex-Match: Your\n");
+            // The two budgets and a search past each, and the lines.
+            EXPECT_LT(testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start, 1.2);
+            std::istringstream p(probe);
+            EXPECT_EQ(answer(scanner.scan(p, rules, true, 2, prefilter)),
+                      "X-Regex-Match: Claim\nX-Regex-Match: Look-Alike\nX-Regex-Match: Your\n");
+        }
+    };
+    stream(nullptr, "bare");
+    cgp::PrefilterBuilder builder;
+    ASSERT_TRUE(built(builder, rules)) << "no prefilter in " << buildPatienceMs / 1000 << " s";
+    const std::shared_ptr<const cgp::RulesPrefilter> final = builder.ready(rules.generation());
+    ASSERT_TRUE(final && final->final);
+    stream(final.get(), "final");
     capture.stop();
 }
 

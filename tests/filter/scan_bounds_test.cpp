@@ -10,6 +10,7 @@
 
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
+#include "tests/filter/hostile_rules.h"
 #include "tests/filter/look_alike_rule.h"
 #include "tests/support/capture_stdout.h"
 #include "tests/support/processor_time.h"
@@ -143,6 +144,8 @@ TEST(ScanBoundsTest, TimeBudgetStopsTheScanWithTheNamesFoundBefore) {
 const std::string nestedRule = "(?:(?:a{2,3}a{2,3}){2,3}(?:a{2,3}a{2,3}){2,3}){2,3}(?!\\D)";
 const std::string nestedLine = std::string(110, 'a') + "c";
 const std::string cutLog = " could not be matched: the search ran past 100 milliseconds of processor time\n";
+const std::string restLog = " not tested on the rest of this message: its searches took 100 milliseconds of "
+                            "processor time\n";
 
 double processorNow() { return testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
@@ -152,42 +155,98 @@ TEST(ScanBoundsTest, ASearchPastItsBoundCountsAsNotMatchedAndTheScanGoesOn) {
     Scanned s = scan(rules, "Subject: x\n\n" + nestedLine + "\nlater\n");
     EXPECT_LT(processorNow() - start, 1.0);
     EXPECT_EQ(s.lines, (Lines{"X-Regex-Match: Later", "X-Regex-Match: Other"}));
-    EXPECT_EQ(s.log, "* [5] Rule Nested" + cutLog);
+    // A search past the bound has spent the rule's budget too.
+    EXPECT_EQ(s.log, "* [5] Rule Nested" + cutLog + "* [5] Rule Nested" + restLog);
 }
 
-// Fifty lines that each hold a search for days: three are cut, then the rule rests until
-// the rules change, and every other rule goes on matching.
-TEST(ScanBoundsTest, ARuleCutAgainAndAgainIsSetAsideUntilTheRulesChange) {
-    const std::string text = "CONFIG\n  MAXBODYLINES: 60\nBODY\n  Look-Alike /" + filter_test::lookAlikeRule() +
-                             "/\n  Your /^your/\n  Last /^last$/\n";
-    const FilterSettings rules = rulesOf(text);
+// Fifty lines that each hold a search for days: one is cut, then the rule rests for the
+// rest of the message, and every other rule goes on matching. The next message meets the
+// rule again.
+TEST(ScanBoundsTest, ARulePastItsBudgetRestsForTheRestOfTheMessageOnly) {
+    const FilterSettings rules = rulesOf("CONFIG\n  MAXBODYLINES: 60\nBODY\n  Look-Alike /" +
+                                         filter_test::lookAlikeRule() + "/\n  Your /^your/\n  Last /^last$/\n");
     std::string message = "Subject: x\n\n";
     for (int i = 0; i < 50; ++i) message += filter_test::lookAlikeLine() + "\n";
     message += "last\n";
-    const std::string setAside =
-        "* [5] Rule Look-Alike set aside until the rules change: 3 of its searches ran past 100 milliseconds\n";
 
     cgp::MessageScanner scanner;
     std::istringstream first(message);
     const double start = processorNow();
     Scanned s = scan(scanner, rules, first);
-    EXPECT_LT(processorNow() - start, 3.0);
+    EXPECT_LT(processorNow() - start, 1.0);
     EXPECT_EQ(s.lines, (Lines{"X-Regex-Match: Last", "X-Regex-Match: Your"}));
-    EXPECT_EQ(s.log, "* [5] Rule Look-Alike" + cutLog + "* [5] Rule Look-Alike" + cutLog + "* [5] Rule Look-Alike" +
-                         cutLog + setAside);
+    EXPECT_EQ(s.log, "* [5] Rule Look-Alike" + cutLog + "* [5] Rule Look-Alike" + restLog);
 
-    // Set aside: no line meets it, not even one it would match at once.
-    std::istringstream next("Subject: y\n\n" + filter_test::lookAlikeLine() + "\nyour masturbate\n");
+    std::istringstream next("Subject: y\n\nyour masturbate\n");
     s = scan(scanner, rules, next);
-    EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Your"});
-    EXPECT_EQ(s.log, "");
-
-    // Rules read again are other rules: the rule is searched, and cut, once more.
-    const FilterSettings reread = rulesOf(text);
-    std::istringstream again("Subject: z\n\n" + filter_test::lookAlikeLine() + "\nyour masturbate\n");
-    s = scan(scanner, reread, again);
     EXPECT_EQ(s.lines, (Lines{"X-Regex-Match: Look-Alike", "X-Regex-Match: Your"}));
-    EXPECT_EQ(s.log, "* [5] Rule Look-Alike" + cutLog);
+    EXPECT_EQ(s.log, "");
+}
+
+// Searches that Boost gives up by itself, each well within the bound, count against the
+// rule's budget as cut ones do: 51 of them would take seconds.
+TEST(ScanBoundsTest, SearchesThatEachEndUnderTheBoundShareTheRulesBudget) {
+    const FilterSettings rules = rulesOf("CONFIG\n  MAXBODYLINES: 60\nBODY\n  Claim /" + filter_test::claimRule() +
+                                         "/i\n  Last /^last$/\n");
+    std::string message = "Subject: x\n\n";
+    for (int i = 0; i < 51; ++i) message += filter_test::claimLine(46) + "\n";
+    message += "last\n";
+
+    cgp::MessageScanner scanner;
+    std::istringstream first(message);
+    const double start = processorNow();
+    Scanned s = scan(scanner, rules, first);
+    // The budget, the search running when it ends (within its bound), and the other lines.
+    EXPECT_LT(processorNow() - start, 0.6);
+    EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Last"});
+    // How many searches fit in the budget depends on the machine's speed; each is logged
+    // (Boost's own failure, or a cut at the bound on a slow build), then the rule rests.
+    const std::string rest = "* [5] Rule Claim" + restLog;
+    ASSERT_GE(s.log.size(), rest.size()) << s.log;
+    EXPECT_EQ(s.log.substr(s.log.size() - rest.size()), rest);
+    std::istringstream lines(s.log.substr(0, s.log.size() - rest.size()));
+    int failures = 0;
+    for (std::string line; std::getline(lines, line); ++failures)
+        EXPECT_EQ(line.rfind("* [5] Rule Claim could not be matched: ", 0), 0u) << line;
+    EXPECT_GE(failures, 1);
+    EXPECT_LE(failures, 20) << s.log;
+
+    std::istringstream next("Subject: y\n\n" + filter_test::claimProbe() + "\n");
+    s = scan(scanner, rules, next);
+    EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Claim"});
+    EXPECT_EQ(s.log, "");
+}
+
+// A rule whose every step copies thousands of groups is cut within its bound as an
+// ordinary one is, and one whose search would hold gigabytes fails at the memory bound; the
+// scan goes on, and the next message is answered.
+TEST(ScanBoundsTest, RulesOfManyGroupsAreCutAtTheBoundsOfTimeAndMemory) {
+    const std::string memoryLog = " could not be matched: the search needed more than 64 MB of memory\n";
+    struct Case {
+        std::string rule, line, log;
+    } cases[] = {
+        {filter_test::recursionChainRule(3000), filter_test::recursionChainLine(),
+         "* [5] Rule Hungry" + cutLog + "* [5] Rule Hungry" + restLog},
+        {filter_test::recursionChainRule(28000), filter_test::recursionChainLine(), "* [5] Rule Hungry" + memoryLog},
+        {filter_test::recursionRowRule(), filter_test::recursionRowLine(), "* [5] Rule Hungry" + memoryLog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule.substr(0, 40));
+        const FilterSettings rules = rulesOf("CONFIG\n  MAXBODYLINES: 5\nBODY\n  Hungry /" + c.rule + "/\n  Done /^done$/\n");
+        cgp::MessageScanner scanner;
+        std::istringstream hostile("Subject: x\n\n" + c.line + "\ndone\n");
+        const double start = processorNow();
+        Scanned s = scan(scanner, rules, hostile);
+        // Within the bound and a margin.
+        EXPECT_LT(processorNow() - start, 0.6);
+        EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Done"});
+        EXPECT_EQ(s.log, c.log);
+
+        std::istringstream next("Subject: y\n\ndone\n");
+        s = scan(scanner, rules, next);
+        EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Done"});
+        EXPECT_EQ(s.log, "");
+    }
 }
 
 TEST(ScanBoundsTest, TheTimeBudgetCutsTheSearchRunningWhenItEnds) {
