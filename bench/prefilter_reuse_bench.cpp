@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/real_mail.h"
 #include "bench/spamassassin_rules.h"
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
@@ -44,11 +45,7 @@ struct Outcome {
 };
 
 std::vector<std::string> readMessages(const std::string& folder, std::size_t most) {
-    std::vector<std::string> paths;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> paths = bench::messagePaths(folder);
     if (paths.size() > most) paths.resize(most);
     std::vector<std::string> messages;
     for (const std::string& path : paths) {

@@ -43,6 +43,7 @@
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
 #include "filter/vorpelin.h"
+#include "real_mail.h"
 #include "spamassassin_rules.h"
 
 namespace {
@@ -424,10 +425,7 @@ int main(int argc, char** argv) {
             for (double interval : {0.3, 1.0, 3.0, 10.0}) storms.push_back(Storm{interval, touch});
     }
     Messages messages;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus, error))
-        if (entry.is_regular_file()) messages.paths.push_back(entry.path().string());
-    std::sort(messages.paths.begin(), messages.paths.end());
+    messages.paths = bench::messagePaths(corpus);
     if (messages.paths.empty()) {
         std::fprintf(stderr, "no messages in %s: bash scripts/mail-corpus.sh fills it\n", corpus.c_str());
         return 1;
