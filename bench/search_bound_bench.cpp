@@ -18,12 +18,15 @@
 //              the bare scan through Boost's own build and through the bounded search, ten
 //              messages at a time, each ROUNDS times: the bound's cost alone, without the
 //              prefilter's build, and steady to a percent.
-//   --hostile  crafted lines against the rules at every stage of the prefilter: the time
-//              to answer one message of each, and the answer rate under a stream of
-//              messages of 50 such lines.
+//   --hostile  crafted messages against the rules at every stage of the prefilter, and
+//              rules of thousands of groups added to them: the time to answer the first
+//              message, its log lines, the peak memory meanwhile, whether an ordinary
+//              message answers after it as before, and the rate under a stream of them.
 //
 // Fails when an answer differs.
 #include <time.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +45,7 @@
 #include "foundation/read_line.h"
 #include "real_mail.h"
 #include "spamassassin_rules.h"
+#include "tests/support/resident_memory.h"
 #include "timing.h"
 
 namespace {
@@ -276,80 +280,112 @@ bool compareBareCost(const FilterSettings& rules, const std::vector<std::string>
     return before == after;
 }
 
-// A message holding lines, and the answer rate of a stream of such messages.
+// A message holding lines.
 std::string messageOf(const std::vector<std::string>& lines) {
     std::string m = "Subject: hello\n\n";
     for (const std::string& line : lines) m += line + "\n";
     return m;
 }
 
-void hostile(const FilterSettings& rules, const bench::Built& built) {
-    std::string onan = "your m";
-    while (onan.size() < 100) onan += "\xc1\xb6";
-    std::string lotto = "claim ";
-    while (lotto.size() + 3 <= cgp::maxTestedLine) lotto += "of ";
-    std::string nested = std::string(110, 'a') + "c";
-    struct Case {
-        const char* what;
-        std::vector<std::string> lines;
-    };
-    std::vector<Case> cases = {
-        {"one look-alike line (__YOUR_ONAN)", {onan}},
-        {"50 look-alike lines", std::vector<std::string>(50, onan)},
-        {"one line of claim-of (__LOTTO_WINNINGS)", {lotto}},
-        {"one nested-lookahead line (Nested)", {nested}},
-        {"50 lines of each of the three", {}},
-    };
-    for (int i = 0; i < 50; ++i) cases.back().lines.insert(cases.back().lines.end(), {onan, lotto, nested});
-    cases.insert(cases.begin() + 3, {"50 claim-of lines", std::vector<std::string>(50, lotto)});
-    cases.insert(cases.begin() + 5, {"50 nested-lookahead lines", std::vector<std::string>(50, nested)});
+// What the process writes on its standard output while one object lives, kept in a file.
+class OutputKept {
+public:
+    OutputKept() : file(std::tmpfile()) {
+        std::fflush(stdout);
+        saved = dup(1);
+        dup2(fileno(file), 1);
+    }
+    ~OutputKept() {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        std::fclose(file);
+    }
+    std::string text() {
+        std::fflush(stdout);
+        std::string all;
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) all.append(buffer, n);
+        return all;
+    }
+
+private:
+    std::FILE* file;
+    int saved;
+};
+
+// The log lines of a scan, each kind once with its count, Boost's long texts cut short.
+std::string logSummary(const std::string& log) {
+    std::vector<std::pair<std::string, int>> kinds;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(line.find(']') + 2);
+        if (line.size() > 110) line = line.substr(0, 107) + "...";
+        auto known = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == line; });
+        if (known == kinds.end()) kinds.push_back({line, 1});
+        else ++known->second;
+    }
+    std::string text;
+    for (const auto& [line, count] : kinds) text += "      " + std::to_string(count) + " x " + line + "\n";
+    return text.empty() ? "      (no log line)\n" : text;
+}
+
+std::string answerOf(cgp::MessageScanner& scanner, const FilterSettings& rules, const std::string& message,
+                     const cgp::RulesPrefilter* prefilter, unsigned number) {
+    std::istringstream in(message);
+    return answerOf(scanner.scan(in, rules, false, number, prefilter));
+}
+
+// Crafted messages at every stage of the prefilter, each as the first message of a fresh
+// scanner and then as a stream of messages to it: the first one's time to answer, its log
+// lines, the process's peak memory meanwhile over what was resident before, whether an
+// ordinary message that a rule matches answers after it as before, and the stream's rate.
+struct HostileCase {
+    const char* what;
+    std::vector<std::string> lines;
+};
+
+void hostile(const char* ruleSet, const FilterSettings& rules, const bench::Built& built,
+             const std::vector<HostileCase>& cases) {
+    const std::string probe = messageOf({"Please claim your winnings now.", "Buy it now, your jackpot awaits"});
     struct Stage {
         const char* name;
         const cgp::RulesPrefilter* prefilter;
     };
     const std::vector<Stage> stages = {
         {"bare", nullptr}, {"first stage", built.firstStage.get()}, {"final", built.prefilter.get()}};
-    // Each case as a stream of messages to one scanner, as in the filter, so that a rule set
-    // aside stays aside: the first message's time, then the answer rate of the others. The
-    // scan's log lines come first; the table is printed once they are all written.
     const int kStream = 10;
-    std::string table = "hostile messages, wall-clock time: the first message's answer / messages per second after it\n";
-    char cell[160];
-    std::snprintf(cell, sizeof cell, "  %-40s", "");
-    table += cell;
-    for (const Stage& stage : stages) {
-        std::snprintf(cell, sizeof cell, " %22s", stage.name);
-        table += cell;
-    }
-    table += "\n";
-    for (const Case& c : cases) {
-        std::snprintf(cell, sizeof cell, "  %-40s", c.what);
-        table += cell;
+    std::printf("hostile messages, rules %s (wall-clock time; peak memory over what was resident before):\n", ruleSet);
+    for (const HostileCase& c : cases) {
+        std::printf("  %s\n", c.what);
         const std::string text = messageOf(c.lines);
         for (const Stage& stage : stages) {
-            if (!stage.prefilter && stage.name != std::string("bare")) {
-                std::snprintf(cell, sizeof cell, " %22s", "-");
-                table += cell;
-                continue;
+            if (!stage.prefilter && stage.name != std::string("bare")) continue;
+            cgp::MessageScanner fresh, scanner;
+            const std::string probeBefore = answerOf(fresh, rules, probe, stage.prefilter, 1);
+            const long resident = testsupport::residentKilobytes();
+            const bool peakKnown = testsupport::resetPeakResident();
+            std::string log, probeAfter;
+            double first = 0, rest = 0;
+            long peak = 0;
+            {
+                OutputKept output;
+                first = secondsFor([&] { answerOf(scanner, rules, text, stage.prefilter, 1); });
+                peak = peakKnown ? testsupport::peakResidentKilobytes() - resident : -1;
+                log = output.text();
+                probeAfter = answerOf(scanner, rules, probe, stage.prefilter, 2);
+                rest = secondsFor([&] {
+                    for (int i = 1; i < kStream; ++i) answerOf(scanner, rules, text, stage.prefilter, 3);
+                });
             }
-            cgp::MessageScanner scanner;
-            double first = 0;
-            double all = secondsFor([&] {
-                for (int i = 0; i < kStream; ++i) {
-                    double took = secondsFor([&] {
-                        std::istringstream in(text);
-                        scanner.scan(in, rules, false, static_cast<unsigned>(i + 1), stage.prefilter);
-                    });
-                    if (i == 0) first = took;
-                }
-            });
-            std::snprintf(cell, sizeof cell, " %9.3f s / %6.1f /s", first, (kStream - 1) / (all - first));
-            table += cell;
+            std::printf("    %-12s first %7.3f s, peak %6.1f MB, then %7.1f messages/s; the ordinary message after "
+                        "it answers %s\n%s",
+                        stage.name, first, peak / 1024.0, (kStream - 1) / rest,
+                        probeAfter == probeBefore ? "as before" : "DIFFERENTLY", logSummary(log).c_str());
+            std::fflush(stdout);
         }
-        table += "\n";
     }
-    std::fflush(stdout);
-    std::printf("%s", table.c_str());
 }
 
 }  // namespace
@@ -418,12 +454,48 @@ int main(int argc, char** argv) {
         }
     }
     if (hostileToo) {
-        // In FULL, the last section.
-        FilterSettings rules;
-        read(text + "  Nested  /" + nestedRule + "/\n", rules);
-        bench::Built built = build(rules);
-        if (!built.prefilter) return 1;
-        hostile(rules, built);
+        std::string onan = "your m";
+        while (onan.size() < 100) onan += "\xc1\xb6";
+        auto claim = [](std::size_t words) {
+            std::string line = "claim ";
+            for (std::size_t i = 0; i < words && line.size() + 3 <= cgp::maxTestedLine; ++i) line += "of ";
+            return line + "moneys";
+        };
+        std::vector<HostileCase> spamAssassinCases = {
+            {"3 lines of claim-of-400 (__LOTTO_WINNINGS, cut)", std::vector<std::string>(3, claim(400))},
+            {"51 lines of claim-of-46 (__LOTTO_WINNINGS, Boost gives up)", std::vector<std::string>(51, claim(46))},
+            {"50 look-alike lines (__YOUR_ONAN)", std::vector<std::string>(50, onan)},
+            {"50 lines of claim-of to the tested length", std::vector<std::string>(50, claim(5000))},
+            {"50 nested-lookahead lines (Nested)", std::vector<std::string>(50, std::string(110, 'a') + "c")},
+        };
+        // Rules of thousands of groups, each added alone to the rules.
+        std::string define = "(?(DEFINE)";
+        for (int k = 1; k < 60; ++k) define += "((?" + std::to_string(k + 1) + "))";
+        define += "(Q)";
+        for (int i = 0; i < 28000; ++i) define += "()";
+        define += ")x(?1)";
+        std::string row = "x";
+        for (int i = 0; i < 8000; ++i) row += "()";
+        for (int i = 0; i < 4000; ++i) row += "(?1)";
+        row += "Q";
+        struct RuleSet {
+            const char* name;
+            std::string extra;
+            std::vector<HostileCase> cases;
+        } ruleSets[] = {
+            {"and Nested (FULL)", "  Nested  /" + std::string(nestedRule) + "/\n", spamAssassinCases},
+            {"and a 56 KB rule of 28,000 groups in a chain of recursions (BODY)", "BODY\n  Chain /" + define + "/\n",
+             {{"one line Q and 680 x", {"Q" + std::string(680, 'x')}}}},
+            {"and a rule of 8,000 groups and 4,000 recursions (BODY)", "BODY\n  Row /" + row + "/\n",
+             {{"one line of 10 x", {std::string(10, 'x')}}}},
+        };
+        for (const RuleSet& set : ruleSets) {
+            FilterSettings rules;
+            read(text + set.extra, rules);
+            bench::Built built = build(rules);
+            if (!built.prefilter) return 1;
+            hostile(set.name, rules, built, set.cases);
+        }
     }
     if (!same) std::printf("FAILED: the bounded search answered differently\n");
     return same ? 0 : 1;

@@ -2,11 +2,18 @@
 // 20 MB message (16- and 80-byte lines) from a loopback server, and Socket::readLine over
 // a socket pair. The baseline recvs 4096 bytes at a time, splits at CR/LF in a plain loop
 // and writes each line to the same null stream. Best of 5 rounds each.
+//
+// Then a message of one long line (24 MiB unless given in MiB as the argument) against
+// the same size in 4 KiB lines, best of 3: through the RETR splitter alone, fed in pieces
+// of 4096 bytes as the socket gives them, and through retrieve from the loopback server.
+//
+// Usage: socket_lines_bench [long line MiB]
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <streambuf>
@@ -14,6 +21,7 @@
 #include <thread>
 
 #include "foundation/pop3_client.h"
+#include "foundation/pop3_message_reader_internal.h"
 #include "foundation/socket.h"
 #include "timing.h"
 
@@ -21,6 +29,7 @@ namespace {
 
 constexpr std::size_t kMessageBytes = 20 * 1024 * 1024;
 constexpr int kRounds = 5;
+constexpr int kLongLineRounds = 3;
 
 class NullBuffer : public std::streambuf {
 protected:
@@ -28,13 +37,13 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// Lines of lineLength bytes (CR LF included) up to about kMessageBytes.
-std::string messageBody(std::size_t lineLength) {
+// Lines of lineLength bytes (CR LF included) up to about size bytes.
+std::string messageBody(std::size_t lineLength, std::size_t size = kMessageBytes) {
     std::string line(lineLength - 2, 'x');
     line += "\r\n";
     std::string body;
-    body.reserve(kMessageBytes + lineLength);
-    while (body.size() < kMessageBytes) body += line;
+    body.reserve(size + lineLength);
+    while (body.size() < size) body += line;
     return body;
 }
 
@@ -100,40 +109,80 @@ tmg::Socket connectTo(std::uint16_t port) {
     return socket;
 }
 
-double bestOf(const std::function<void()>& round) {
+double bestOf(const std::function<void()>& round, int rounds = kRounds) {
     double best = 1e9;
-    for (int r = 0; r < kRounds; ++r) best = std::min(best, secondsFor(round));
+    for (int r = 0; r < rounds; ++r) best = std::min(best, secondsFor(round));
     return best;
 }
 
-void retrieveCase(std::size_t lineLength, std::ostream& out) {
-    const std::string reply = "+OK message follows\r\n" + messageBody(lineLength) + ".\r\n";
+// A loopback listener and its port.
+tmg::Socket listenOnLoopback(std::uint16_t& port) {
     tmg::Socket listener;
     listener.create(false, true);
     listener.listen(0, true);
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
     ::getsockname(listener.fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    const std::uint16_t port = ntohs(bound.sin_port);
+    port = ntohs(bound.sin_port);
+    return listener;
+}
 
-    std::thread server([&] { serve(listener, reply, 2 * kRounds); });
-    double baseline = bestOf([&] {
-        tmg::Socket socket = connectTo(port);
-        socket.send("RETR 1", true, true);
-        baselineLines(socket.fd, out, true);
-        socket.close();
-    });
-    double ours = bestOf([&] {
+// The best time of rounds of client(port), each against a loopback server that reads the
+// command line and sends reply.
+double bestAgainstServer(const std::string& reply, int rounds, const std::function<void(std::uint16_t)>& client) {
+    std::uint16_t port = 0;
+    tmg::Socket listener = listenOnLoopback(port);
+    std::thread server([&] { serve(listener, reply, rounds); });
+    double best = bestOf([&] { client(port); }, rounds);
+    server.join();
+    listener.close();
+    return best;
+}
+
+double retrieveSeconds(const std::string& reply, std::ostream& out, int rounds) {
+    return bestAgainstServer(reply, rounds, [&](std::uint16_t port) {
         tmg::Pop3Client client;
         client.socket = connectTo(port);
         client.state = 2;
         client.retrieve(1, out);
         client.socket.close();
     });
-    server.join();
-    listener.close();
+}
+
+void retrieveCase(std::size_t lineLength, std::ostream& out) {
+    const std::string reply = "+OK message follows\r\n" + messageBody(lineLength) + ".\r\n";
+    double baseline = bestAgainstServer(reply, kRounds, [&](std::uint16_t port) {
+        tmg::Socket socket = connectTo(port);
+        socket.send("RETR 1", true, true);
+        baselineLines(socket.fd, out, true);
+        socket.close();
+    });
+    double ours = retrieveSeconds(reply, out, kRounds);
     std::printf("retrieve, %zu-byte lines: baseline %.1f ms, retrieve %.1f ms, ratio %.2f\n", lineLength,
                 baseline * 1e3, ours * 1e3, ours / baseline);
+}
+
+// One line of size bytes against size bytes of 4 KiB lines.
+void longLineCase(std::size_t size, std::ostream& out) {
+    const std::string status = "+OK message follows\r\n";
+    const std::string longLine = status + std::string(size, 'x') + "\r\n.\r\n";
+    const std::string shortLines = status + messageBody(4096, size) + ".\r\n";
+    auto splitterSeconds = [&](const std::string& reply) {
+        return bestOf(
+            [&] {
+                tmg::detail::Pop3MessageReader reader(out);
+                for (std::size_t at = 0; at < reply.size(); at += 4096)
+                    if (reader.feed(reply.data() + at, std::min<std::size_t>(4096, reply.size() - at))) break;
+            },
+            kLongLineRounds);
+    };
+    const double splitLong = splitterSeconds(longLine), splitShort = splitterSeconds(shortLines);
+    std::printf("splitter, %.0f MiB: one line %.1f ms, 4 KiB lines %.1f ms, ratio %.2f\n", size / 1048576.0,
+                splitLong * 1e3, splitShort * 1e3, splitLong / splitShort);
+    const double retrieveLong = retrieveSeconds(longLine, out, kLongLineRounds);
+    const double retrieveShort = retrieveSeconds(shortLines, out, kLongLineRounds);
+    std::printf("retrieve, %.0f MiB: one line %.1f ms, 4 KiB lines %.1f ms, ratio %.2f\n", size / 1048576.0,
+                retrieveLong * 1e3, retrieveShort * 1e3, retrieveLong / retrieveShort);
 }
 
 void readLineCase(std::size_t lineLength, std::ostream& out) {
@@ -168,10 +217,12 @@ void readLineCase(std::size_t lineLength, std::ostream& out) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::size_t longLineMiB = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 24;
     NullBuffer discard;
     std::ostream out(&discard);
     for (std::size_t lineLength : {16, 80}) retrieveCase(lineLength, out);
     for (std::size_t lineLength : {16, 80}) readLineCase(lineLength, out);
+    longLineCase(longLineMiB * 1024 * 1024, out);
     return 0;
 }

@@ -50,7 +50,8 @@ public:
     // - tmg::InvalidLoginException "Invalid username or password" when the server refuses
     //   the login, followed by " (" the server's text ")" for a refused final reply with a
     //   text; "Quit" has then been sent;
-    // - tmg::ProtocolException "invalid or missing argument" for a user or password
+    // - tmg::ProtocolException "invalid or missing argument" for a user holding a blank,
+    //   a control character or a double quote, before connecting, and for a password
     //   holding CR, LF or NUL, nothing of that line sent;
     // - the reply reader's exceptions (readResponse) and tmg::ConnectionResetException.
     // Whatever it throws, the descriptor is released before the exception leaves.
@@ -91,6 +92,14 @@ public:
     // The next line from the server through its first line feed, line end kept as
     // received. Bytes after it stay in the receive buffer for the next read. Throws
     // tmg::ConnectionResetException when the client is closed or the connection ends first.
+    // A line may be tmg::Socket::maxLineLength (64 MiB) long, line end included: room for
+    // the largest replies, which carry a whole file (web, skin or web-interface file) as
+    // one Base64 data block, 4/3 of the file's size, or a whole domain's account list or
+    // mailing list's subscribers on one line (larger files are read in parts with
+    // getWebFilePart). A longer line closes the client and throws
+    // tmg::InvalidServerResponseException "Line longer than 67108864 bytes", which
+    // describeCurrentException gives as it stands and verifyLogin reports. The reader's
+    // memory stays within the limit and a small constant (tmg::Socket::reserveLongLine).
     std::string readLine();
     // Reads one reply line and sets the reply fields:
     // - 200 or 201: replyData = the text after the first blank, line end included (empty
@@ -146,6 +155,14 @@ public:
     //   method's kind (String, Array or Dictionary) or is empty, throws tmg::ProtocolException
     //   "invalid or missing argument" (code 0) with nothing sent, and so does a line that
     //   would hold CR, LF or NUL (sendLine);
+    // - every text sent as a word or "in quotes", optional or not, stays one element of the
+    //   line, since a name could otherwise bring keywords, settings or another AUTH account
+    //   of its own. Names that cannot be sent so are refused the same way, nothing sent: a
+    //   word (account, domain, list, group, alert, address and the like) holding a blank, a
+    //   control character or a double quote; an "in quotes" text (mailbox, skin, file,
+    //   filter, address list, skin-file data) holding a double quote that no backslash
+    //   escapes, or ending in an unpaired backslash. Text the caller escaped passes
+    //   unchanged. Web-file and web-interface data are the exception: sent as given;
     // - an error reply throws cgp::CLIException with the server's text and code; a malformed
     //   reply or a lost connection throws what readResponse and readLine throw;
     // - a DataSet result is the reply's data parsed; a std::string result is the parsed

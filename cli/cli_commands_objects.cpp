@@ -207,7 +207,7 @@ void CLI::clearWebUserCache(const std::string& domain) {
 }
 
 void CLI::putWebUserInterface(const std::string& domain, const std::string& file, const std::string& data) {
-    Command(*this, "PutWebUserInterface").word(domain).keyword("FILE").inQuotes(file).keyword("DATA").word(data)
+    Command(*this, "PutWebUserInterface").word(domain).keyword("FILE").inQuotes(file).keyword("DATA").dataWord(data)
         .resultNone();
 }
 

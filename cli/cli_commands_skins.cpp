@@ -121,14 +121,14 @@ DataSet CLI::getWebFilePart(const std::string& account, const std::string& file,
 }
 
 void CLI::putWebFile(const std::string& account, const std::string& file, const std::string& data) {
-    Command(*this, "PutWebFile").word(account).keyword("FILE").inQuotes(file).keyword("DATA").word(data)
+    Command(*this, "PutWebFile").word(account).keyword("FILE").inQuotes(file).keyword("DATA").dataWord(data)
         .resultNone();
 }
 
 void CLI::putWebFileAt(const std::string& account, const std::string& file, const std::string& data,
                        std::uint64_t offset) {
     Command(*this, "PutWebFile").word(account).keyword("FILE").inQuotes(file).keyword("OFFSET").number(offset)
-        .keyword("DATA").word(data).resultNone();
+        .keyword("DATA").dataWord(data).resultNone();
 }
 
 void CLI::renameWebFile(const std::string& account, const std::string& file, const std::string& newName) {

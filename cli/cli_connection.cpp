@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/command_line.h"
 #include "cli/login_refusal.h"
 #include "foundation/pop3_client.h"
 
@@ -30,6 +31,8 @@ CLI::CLI(const std::string& host, std::uint16_t port, const std::string& user, c
     // comes.
     if (method != LoginUser && method != LoginApop && method != LoginWebUser)
         throw tmg::InvalidLoginException(kLoginRefused);
+    // The user is one word of the login line: a blank in it would shift the password.
+    cli_internal::requireOneWord(user);
     try {
         connect(host, port);
         login(user, password, method);

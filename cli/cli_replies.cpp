@@ -18,9 +18,14 @@ void CLI::sendLine(const std::string& line) {
 std::string CLI::readLine() {
     if (fd <= 0) throw tmg::ConnectionResetException();
     std::string line;
-    while (!cli_internal::takeThroughLineFeed(line, receiveBuffer, receiveStart))
+    for (;;) {
+        bool whole = cli_internal::takeThroughLineFeed(line, receiveBuffer, receiveStart);
+        // Without its line feed yet, a line of the limit's length is too long already.
+        if (whole ? line.size() > maxLineLength : line.size() >= maxLineLength) refuseLongLine(line, true);
+        if (whole) return line;
+        reserveLongLine(line);
         tmg::Socket::receive(receiveBuffer, true);
-    return line;
+    }
 }
 
 void CLI::readResponse(bool throwOnError) {

@@ -31,6 +31,20 @@ void requireText(const std::string& text) {
     if (text.empty()) invalidArgument();
 }
 
+void requireOneWord(const std::string& text) {
+    for (unsigned char c : text)
+        if (c <= ' ' || c == 0x7F || c == '"') invalidArgument();
+}
+
+void requireInQuotes(const std::string& text) {
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') invalidArgument();
+        // The escaped byte cannot close the element; a backslash with nothing after it
+        // would escape the closing quote.
+        if (text[i] == '\\' && ++i == text.size()) invalidArgument();
+    }
+}
+
 void requireNonEmptyDataSet(const DataSet& value, DataSetKind expected) {
     requireDataSetKind(value, expected);
     const data_set& node = *value.get();

@@ -20,7 +20,9 @@
 //
 // Elements. Each is appended after exactly one blank; nothing follows the last one.
 //   keyword(k)               the fixed word as it stands
-//   word(t)                  the text as given
+//   word(t)                  the text as given: a name or another single word
+//   dataWord(t)              the text as given: data the caller formats for the server
+//                            (web-file data), never looked into
 //   quoted(t)                the dataset writer's one-line string: escaped with
 //                            escapeString, between double quotes unless the escaped text is
 //                            non-empty and only letters, digits, "_" and "."
@@ -30,15 +32,18 @@
 //   number(n)                decimal, int32 or uint64, in the classic locale whatever the
 //                            global one
 //
-// Checks. word, quoted and inQuotes require a non-empty text; dataSet requires a value of
-// the kind (String, Array or Dictionary) that is not empty; dataSetOfKind only the kind.
-// A failed check throws tmg::ProtocolException "invalid or missing argument" (code 0) at
-// once, while the line is built, so nothing is sent. The checks run in line order; the
-// tables check in parameter order, which throws the same exception.
+// Checks. word, dataWord, quoted and inQuotes require a non-empty text; dataSet requires a
+// value of the kind (String, Array or Dictionary) that is not empty; dataSetOfKind only the
+// kind. Every word and inQuotes text, required or optional, must also stay one element
+// (requireOneWord, requireInQuotes), so that no name can add elements of its own. A failed
+// check throws tmg::ProtocolException "invalid or missing argument" (code 0) at once,
+// while the line is built, so nothing is sent. The checks run in line order; the tables
+// check in parameter order, which throws the same exception.
 //
 // Optional elements. when(condition) opens a group that end() closes; its elements are
-// appended only when the condition holds and are never checked (its dataSet takes no
-// kind). A group cannot be left open: the terminals exist only outside it.
+// appended only when the condition holds and are never required (an empty text passes,
+// its dataSet takes no kind), but a word or inQuotes text written there is checked to stay
+// one element. A group cannot be left open: the terminals exist only outside it.
 //
 // Terminals, one per result of the tables; each sends the line with CLI::execute, so an
 // error reply throws cgp::CLIException and a line holding CR, LF or NUL is refused by
@@ -63,6 +68,15 @@ extern const char* const kInvalidArgument;  // "invalid or missing argument"
 
 // Throw tmg::ProtocolException "invalid or missing argument" on a failed check.
 void requireText(const std::string& text);
+// A word holds no blank, no control character (below 0x20, or 0x7F) and no double quote:
+// the server would read the rest as elements of their own, so that a name could add a
+// keyword ("example.com force") or settings. The empty text passes.
+void requireOneWord(const std::string& text);
+// A text between double quotes, nothing escaped by the client, holds no double quote that
+// a backslash does not escape and does not end in an unpaired backslash: either would end
+// the quoted element early and let the rest stand as elements of their own. A backslash
+// escapes the byte after it, so text the caller escaped, such as a\"b or c\\, passes.
+void requireInQuotes(const std::string& text);
 // String: a String with a non-empty text; Array: an Array with elements; Dictionary: a
 // Dictionary with keys; any other expected kind always fails.
 void requireNonEmptyDataSet(const DataSet& value, DataSetKind expected);
@@ -115,6 +129,12 @@ public:
     }
     Self& word(const std::string& text) {
         requireText(text);
+        requireOneWord(text);
+        appendWord(text);
+        return self();
+    }
+    Self& dataWord(const std::string& text) {
+        requireText(text);
         appendWord(text);
         return self();
     }
@@ -125,6 +145,7 @@ public:
     }
     Self& inQuotes(const std::string& text) {
         requireText(text);
+        requireInQuotes(text);
         appendInQuotes(text);
         return self();
     }
@@ -152,7 +173,8 @@ private:
     Self& self() { return static_cast<Self&>(*this); }
 };
 
-// A group of optional elements: written only under its condition, never checked.
+// A group of optional elements: written only under its condition, never required; a
+// word or inQuotes text that is written must still stay one element.
 template <class Owner>
 class OptionalElements {
 public:
@@ -163,7 +185,10 @@ public:
         return *this;
     }
     OptionalElements& word(const std::string& text) {
-        if (on) owner.appendWord(text);
+        if (on) {
+            requireOneWord(text);
+            owner.appendWord(text);
+        }
         return *this;
     }
     OptionalElements& quoted(const std::string& text) {
@@ -171,7 +196,10 @@ public:
         return *this;
     }
     OptionalElements& inQuotes(const std::string& text) {
-        if (on) owner.appendInQuotes(text);
+        if (on) {
+            requireInQuotes(text);
+            owner.appendInQuotes(text);
+        }
         return *this;
     }
     OptionalElements& dataSet(const DataSet& value) {

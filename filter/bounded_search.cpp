@@ -38,13 +38,14 @@ std::int64_t nanosecondsOn(clockid_t clock) {
 // its states walk a list of the repeats in progress, as long as the search is deep, and a
 // rule of many groups sets or copies all of them at a step. So the steps between looks
 // adapt: few at first, twice as many after a look that came soon, and one only after a look
-// that came late; and they are fewer for a heavy rule (many groups, or a long pattern), in
-// proportion to its weight. A look reads the monotonic clock (no system call); the
+// that came late; and they are fewer for a rule of many groups, in proportion to their
+// number. (A long pattern alone does not make a step costly: a class of a hundred thousand
+// bytes is tested at the same pace.) A look reads the monotonic clock (no system call); the
 // processor clock, which costs one, is read at most once a millisecond, and only once a
 // search has run for a few milliseconds, which its bound does not count.
 constexpr std::int64_t firstSteps = 4096;
 constexpr std::int64_t mostSteps = 1 << 16;
-constexpr std::int64_t lightWeight = 64;  // a rule of fewer groups and 64-byte pieces keeps the full steps
+constexpr std::int64_t lightWeight = 64;  // a rule of fewer groups keeps the full steps
 constexpr std::int64_t soonNanoseconds = 250'000;
 constexpr std::int64_t lateNanoseconds = 1'000'000;
 constexpr std::int64_t processorLookAfter = 5'000'000;
@@ -238,7 +239,7 @@ SearchOutcome searchWithin(const char* first, const char* last, const boost::reg
         ~KeepCallersRegister() { stepsLeft = saved; }
     } keep;
 #endif
-    const auto weight = static_cast<std::int64_t>(expression.mark_count() + expression.size() / 64);
+    const auto weight = static_cast<std::int64_t>(expression.mark_count());
     if (weight < lightWeight) {
         stepsLeft = watch.steps = firstSteps;
         watch.mostSteps = mostSteps;

@@ -57,7 +57,7 @@ enum class SearchOutcome {
 // A search that reaches a time limit first is cut: OverBound or PastDeadline.
 //
 // The clocks are looked at every so many steps of the matcher, fewer for a rule of many
-// groups or a long one, spaced to come every millisecond or so, so that a search ends within
+// groups, spaced to come every millisecond or so, so that a search ends within
 // a limit and a few milliseconds; a short search (4,096 steps of an ordinary rule) never
 // reads a clock. *took (when took is not null) is the time the search is charged: what the
 // clocks measured from its first look on, the monotonic clock for its first milliseconds

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "formats/string_key_index_internal.h"
 
 namespace cgp {
 
@@ -28,6 +32,12 @@ std::size_t nextBucketCount(std::size_t count) noexcept;
 // bucket by bucket from the first, each chain from its head; that order is observable
 // (callers build rows in it), so it must not change. A copy has the same buckets and the
 // same order. Nothing is allocated before the first insertion.
+//
+// Anyone can make many keys of one hash, and a chain of n such keys would make each lookup
+// cost n. So once a chain holds 16 entries (kLongChain), the table also indexes every key
+// under a seeded hash (seededKeyHash) and finds, inserts and erases through that index: a
+// lookup, an insertion or an erasure then costs about the same whatever the keys. Buckets
+// and order stay as they are; clear() drops the index.
 //
 // Not synchronised: one writer, or any number of readers, at a time. Pointers to values
 // stay valid until their entry is erased or the table is cleared or destroyed.
@@ -141,6 +151,16 @@ public:
             delete gone;
             return true;
         }
+        if (KeyIndex* index = keyIndex()) {
+            Entry** link = index->take(key);
+            if (link == nullptr) return false;
+            Entry* gone = *link;
+            if (gone->next != nullptr) index->relink(gone->next->key, link);
+            *link = gone->next;
+            --entryCount;
+            delete gone;
+            return true;
+        }
         Entry** link = &slots[bucketOf(key, logicalBuckets)];
         for (; *link != nullptr; link = &(*link)->next) {
             if ((*link)->key == key) {
@@ -177,6 +197,7 @@ public:
             entryCount = 0;
             return;
         }
+        dropIndex();
         for (std::size_t b = 0; b < logicalBuckets; ++b) {
             Entry*& head = slots[b];
             while (head != nullptr) {
@@ -206,6 +227,10 @@ private:
     // chain, with their bucket numbers beside them. Past this many entries it takes the
     // bucket array. Either way the order is the same.
     static constexpr std::size_t kCompactLimit = 64;
+    // The chain length from which the table indexes its keys. With hashes that spread,
+    // chains stay far shorter: there are at least as many buckets as entries.
+    static constexpr std::size_t kLongChain = 16;
+    using KeyIndex = detail::StringKeyIndex<Entry>;
     static constexpr std::size_t kMissing = ~std::size_t(0);
     static constexpr std::size_t kPrefetchAhead = 4;
 
@@ -259,6 +284,10 @@ private:
             std::size_t at = compactFind(key, bucket);
             return at == kMissing ? nullptr : &slots[at]->value;
         }
+        if (const KeyIndex* index = keyIndex()) {
+            Entry* found = index->find(key);
+            return found == nullptr ? nullptr : &found->value;
+        }
         for (Entry* e = slots[bucket]; e != nullptr; e = e->next)
             if (e->key == key) return &e->value;
         return nullptr;
@@ -285,9 +314,57 @@ private:
             return made;
         }
         Entry*& head = slots[bucket];
-        head = new Entry{key, Value(std::forward<Args>(args)...), head};
+        KeyIndex* index = keyIndex();
+        if (index == nullptr && reaches(head, kLongChain - 1)) index = buildIndex();
+        if (index != nullptr) index->reserve(entryCount + 1);
+        // Nothing may fail once the value is made: it may have taken what the caller held.
+        Entry* made = new Entry{key, Value(std::forward<Args>(args)...), head};
+        if (index != nullptr && head != nullptr) index->relink(head->key, &made->next);
+        head = made;
+        if (index != nullptr) index->insert(&head);
         ++entryCount;
-        return head;
+        return made;
+    }
+
+    // Whether the chain from head has at least count entries.
+    static bool reaches(const Entry* head, std::size_t count) noexcept {
+        for (std::size_t n = 0; n < count; ++n, head = head->next)
+            if (head == nullptr) return false;
+        return true;
+    }
+
+    // A bucket array holds the index, or null, just before its first bucket, so that the
+    // tables without one (nearly all) are no larger for it.
+    static Entry** allocateBuckets(std::size_t count) {
+        char* raw = static_cast<char*>(::operator new(sizeof(KeyIndex*) + count * sizeof(Entry*)));
+        new (raw) KeyIndex*(nullptr);
+        Entry** buckets = reinterpret_cast<Entry**>(raw + sizeof(KeyIndex*));
+        for (std::size_t b = 0; b < count; ++b) new (buckets + b) Entry*(nullptr);
+        return buckets;
+    }
+    static KeyIndex*& indexOf(Entry** buckets) noexcept {
+        return *reinterpret_cast<KeyIndex**>(reinterpret_cast<char*>(buckets) - sizeof(KeyIndex*));
+    }
+    // Frees the array and its index.
+    static void freeBuckets(Entry** buckets) noexcept {
+        delete indexOf(buckets);
+        ::operator delete(reinterpret_cast<char*>(buckets) - sizeof(KeyIndex*));
+    }
+
+    KeyIndex* keyIndex() const noexcept { return compact() ? nullptr : indexOf(slots); }
+
+    // Indexes every key; nothing changes when it throws.
+    KeyIndex* buildIndex() {
+        std::unique_ptr<KeyIndex> index(new KeyIndex);
+        index->reserve(entryCount + 1);
+        for (std::size_t b = 0; b < logicalBuckets; ++b)
+            for (Entry** link = &slots[b]; *link != nullptr; link = &(*link)->next) index->insert(link);
+        return indexOf(slots) = index.release();
+    }
+    void dropIndex() noexcept {
+        if (compact()) return;
+        delete indexOf(slots);
+        indexOf(slots) = nullptr;
     }
 
     // Forgets the first compact entries, already freed, keeping the others in order.
@@ -324,47 +401,68 @@ private:
         if (compactCapacity != 0)
             ::operator delete(slots);
         else
-            delete[] slots;
+            freeBuckets(slots);
         slots = nullptr;
     }
 
     // Gives the compact entries their buckets. Each is appended to its bucket's chain,
     // which keeps their order.
     void spread() {
-        Entry** buckets = new Entry*[logicalBuckets]();
+        Entry** buckets = allocateBuckets(logicalBuckets);
         std::uint32_t* ids = compactIds();
         Entry* tail = nullptr;
+        std::size_t chain = 0, longest = 0;
         for (std::size_t i = 0; i < entryCount; ++i) {
             Entry* e = slots[i];
-            if (i > 0 && ids[i - 1] == ids[i])
+            if (i > 0 && ids[i - 1] == ids[i]) {
                 tail->next = e;
-            else
+                ++chain;
+            } else {
                 buckets[ids[i]] = e;
+                chain = 1;
+            }
+            longest = std::max(longest, chain);
             e->next = nullptr;
             tail = e;
         }
         freeSlots();
         slots = buckets;
         compactCapacity = 0;
+        if (longest >= kLongChain) buildIndex();
     }
 
     // Moves every entry to the head of its new bucket, taking the old buckets in order and
-    // each chain from its head.
+    // each chain from its head. Keys apart before may share a chain now: without an index,
+    // the new chains are counted as they grow.
     void rehash(std::size_t count) {
-        Entry** grown = new Entry*[count]();
+        std::unique_ptr<unsigned char[]> lengths(keyIndex() == nullptr ? new unsigned char[count]() : nullptr);
+        Entry** grown = allocateBuckets(count);
+        bool longChain = false;
         for (std::size_t b = 0; b < logicalBuckets; ++b) {
             Entry*& head = slots[b];
             while (head != nullptr) {
                 Entry* moving = head;
                 head = moving->next;
-                Entry*& target = grown[bucketOf(moving->key, count)];
-                moving->next = target;
-                target = moving;
+                std::size_t to = bucketOf(moving->key, count);
+                moving->next = grown[to];
+                grown[to] = moving;
+                if (lengths && lengths[to] < kLongChain && ++lengths[to] == kLongChain) longChain = true;
             }
         }
-        delete[] slots;
+        // Every link has moved: the index, with room for these keys already, is filled again.
+        KeyIndex* index = indexOf(slots);
+        indexOf(slots) = nullptr;
+        freeBuckets(slots);
         slots = grown;
         logicalBuckets = static_cast<std::uint32_t>(count);
+        if (index != nullptr) {
+            indexOf(slots) = index;
+            index->clear();
+            for (std::size_t b = 0; b < count; ++b)
+                for (Entry** link = &slots[b]; *link != nullptr; link = &(*link)->next) index->insert(link);
+        } else if (longChain) {
+            buildIndex();
+        }
     }
 
     // Keeps each chain's order: the copy of an entry goes after the copy of its predecessor.
@@ -384,7 +482,7 @@ private:
                 }
                 return;
             }
-            slots = new Entry*[logicalBuckets]();
+            slots = allocateBuckets(logicalBuckets);
             for (std::size_t b = 0; b < logicalBuckets; ++b) {
                 Entry** tail = &slots[b];
                 for (const Entry* e = other.slots[b]; e != nullptr; e = e->next) {
@@ -393,6 +491,7 @@ private:
                     ++entryCount;
                 }
             }
+            if (other.keyIndex() != nullptr) buildIndex();
         } catch (...) {
             clear();
             freeSlots();

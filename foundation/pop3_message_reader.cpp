@@ -28,8 +28,8 @@ bool Pop3MessageReader::takeLine(const char* line, std::size_t length, bool ends
 
 bool Pop3MessageReader::feed(const char* data, std::size_t length) {
     if (done) return true;
-    // Lines wholly inside this piece are taken from it directly; only the unfinished tail
-    // is copied, so a long line costs its length once.
+    // Lines wholly inside this piece are taken from it directly; the unfinished tail is
+    // appended to, never copied whole again, so a long line costs its length once.
     const char* bytes = data;
     std::size_t size = length;
     std::size_t from = 0;
@@ -65,9 +65,11 @@ bool Pop3MessageReader::feed(const char* data, std::size_t length) {
         lineStart = i + endLength;
         i = lineStart - 1;
     }
-    std::string tail(bytes + lineStart, size - lineStart);
     scanned = (i < size ? i : size) - lineStart;
-    pending.swap(tail);
+    if (bytes == data)
+        pending.assign(data + lineStart, size - lineStart);
+    else if (lineStart > 0)
+        pending.erase(0, lineStart);  // a line ended in this piece: what is left came with it
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "foundation/exception.h"
 #include "foundation/socket_internal.h"
@@ -19,7 +20,12 @@ using detail::WaitResult;
 
 namespace {
 std::atomic<bool> initialised{false};
-}
+
+// The most one receive takes.
+constexpr std::size_t kChunk = 4096;
+// A line still without its end at this size is given room for the whole limit at once.
+constexpr std::size_t kLongLine = 1024 * 1024;
+}  // namespace
 
 bool Socket::initialize() {
     initialised.store(true);
@@ -138,7 +144,7 @@ bool Socket::receiveChunk(std::string& out) {
     for (;;) {
         if (wait && detail::waitForDescriptor(fd, limitOf(receiveTimeoutMs), false) != WaitResult::Ready)
             return false;
-        char chunk[4096];
+        char chunk[kChunk];
         ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_NOSIGNAL);
         if (got > 0) {
             out.assign(chunk, static_cast<std::size_t>(got));
@@ -176,15 +182,33 @@ bool Socket::readLine(std::string& line, bool throwOnError) {
         std::size_t available = receiveBuffer.size() - receiveStart;
         if (const void* lf = std::memchr(begin, '\n', available)) {
             std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+            if (line.size() + length + 1 > maxLineLength) return refuseLongLine(line, throwOnError);
             line.append(begin, length);
             receiveStart += length + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return true;
         }
+        // Even a line feed next would make the line too long.
+        if (line.size() + available >= maxLineLength) return refuseLongLine(line, throwOnError);
         line.append(begin, available);
+        reserveLongLine(line);
         dropBuffer();
         if (!receive(receiveBuffer, throwOnError)) return false;
     }
+}
+
+void Socket::reserveLongLine(std::string& line) {
+    // Growing by doubling would copy the line again and again, and hold up to twice the
+    // limit for the moment of a copy; the pages of the room not written to stay unused.
+    if (line.size() >= kLongLine && line.capacity() < maxLineLength + kChunk) line.reserve(maxLineLength + kChunk);
+}
+
+bool Socket::refuseLongLine(std::string& line, bool throwOnError) {
+    std::string().swap(line);
+    close();
+    if (throwOnError)
+        throw InvalidServerResponseException("Line longer than " + std::to_string(maxLineLength) + " bytes");
+    return false;
 }
 
 }  // namespace tmg

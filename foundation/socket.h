@@ -76,6 +76,7 @@ public:
     // Fills line with the next line: the text up to the next LF, without it and without
     // one CR before it. Receives as needed; bytes after the LF stay buffered for the next
     // call. On failure line holds what was gathered. Throws ConnectionResetException.
+    // A line longer than maxLineLength (its LF counted) is not gathered: see refuseLongLine.
     bool readLine(std::string& line, bool throwOnError);
     // Reads up to count bytes without consuming them. Without a receive time-out it blocks
     // until some bytes are there and returns them. With one it waits for data, then polls
@@ -99,6 +100,11 @@ public:
     // stay unread.
     bool acceptSecure(Socket& client, sockaddr_in& peer, unsigned receiveTimeout, bool throwOnError);
 
+    // The longest line readLine, and the administration client's reply reader over the
+    // same buffer, take from a peer, line end included: 64 MiB. A peer that sends more
+    // without a line feed would otherwise grow the line until memory runs out.
+    static constexpr std::size_t maxLineLength = 64 * 1024 * 1024;
+
     // Mode as last set through setNonBlocking.
     bool nonBlocking = false;
     // 0: connect blocks without a limit.
@@ -117,6 +123,18 @@ protected:
     // lines from here too, so both readers share one buffer; connect and close empty it.
     std::string receiveBuffer;
     std::size_t receiveStart = 0;
+
+    // For a line reader, after each chunk of a line still without its end: once the line
+    // holds a megabyte, its storage becomes room for maxLineLength and one chunk at once,
+    // so that a line up to the limit is not copied again and the reader's memory stays
+    // within the limit and a small constant (address space of the limit is taken, but
+    // only the pages written to are used).
+    void reserveLongLine(std::string& line);
+    // The end of a line reader whose line has grown past maxLineLength: the rest of the
+    // stream cannot be framed any more, so the socket is closed, line is emptied and its
+    // storage freed. Throws InvalidServerResponseException "Line longer than 67108864
+    // bytes" (code 0) with throwOnError, else returns false.
+    bool refuseLongLine(std::string& line, bool throwOnError);
 
 private:
     bool sendAll(const char* data, std::size_t length);

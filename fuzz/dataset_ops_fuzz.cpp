@@ -2,6 +2,7 @@
 // hold for any tree: a clone and a merged deep copy equal the original and write the same
 // text, merging a node into itself changes nothing, and path lookups of any text either
 // answer or throw tmg::Exception. Checks and merges share one budget of nodes per input.
+// Dictionaries may hold many keys of one hash, which the dictionary indexes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -121,6 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     } catch (const tmg::Exception& e) {
                         require(e.getMessage() == "Invalid Dataset Type");
                     }
+                }
+                break;
+            case 11:  // as 6 into a dictionary, under one of 256 keys that share one hash
+                if (stack.size() >= 2 && stack[stack.size() - 2].kind() == DataSetKind::Dictionary) {
+                    DataSet child = stack.back();
+                    stack.pop_back();
+                    std::string bits = take(1), key;
+                    unsigned choice = bits.empty() ? 0 : static_cast<unsigned char>(bits[0]);
+                    for (int j = 0; j < 8; ++j) key += (choice >> j & 1) ? "Ba" : "Af";
+                    stack.back()->dictionary.set(key, child);
                 }
                 break;
             default:

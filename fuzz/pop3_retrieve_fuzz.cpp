@@ -1,6 +1,9 @@
-// Feeds arbitrary bytes to the RETR line splitter as a server's reply: once whole, once in
-// pieces whose sizes come from the input. The pieces must not change the message or where
-// it ends, and no CR may reach the output (every CR ends a line).
+// Feeds arbitrary bytes to the RETR line splitter as a server's reply: once whole, and
+// twice in pieces whose sizes come from the input, the second time from its own bytes, so
+// that empty pieces and unfinished lines held across many pieces come too. The pieces must
+// not change the message or where it ends, and no CR may reach the output (every CR ends a
+// line).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,8 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (length == 0) pieceDone = pieceReader.feed(bytes, 0);
 
-    check(wholeDone == pieceDone);
-    check(whole.str() == pieces.str());
+    std::ostringstream varied;
+    tmg::detail::Pop3MessageReader variedReader(varied);
+    bool variedDone = false;
+    for (std::size_t at = 0, k = 0; at < length; ++k) {
+        std::size_t n = static_cast<unsigned char>(bytes[k % length]) % 97;
+        if (n == 0) variedDone = variedReader.feed(bytes + at, 0);
+        n = std::min<std::size_t>(n == 0 ? 1 : n, length - at);
+        variedDone = variedReader.feed(bytes + at, n);
+        at += n;
+    }
+    if (length == 0) variedDone = variedReader.feed(bytes, 0);
+
+    check(wholeDone == pieceDone && wholeDone == variedDone);
+    check(whole.str() == pieces.str() && whole.str() == varied.str());
     check(whole.str().find('\r') == std::string::npos);
     check(whole.str().size() <= 2 * length);
     return 0;

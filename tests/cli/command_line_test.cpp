@@ -44,9 +44,13 @@ TEST(CommandLineTest, ArgumentForms) {
         {CommandLine("Shutdown").text(), "Shutdown"},
         {CommandLine("deleteList").word("list@example.com").text(), "deleteList list@example.com"},
         {CommandLine("RenameAccount").word("a").keyword("into").word("b").text(), "RenameAccount a into b"},
-        // word and in quotes: nothing escaped.
-        {CommandLine("X").word("a\"b\\c d").text(), "X a\"b\\c d"},
-        {CommandLine("SetClientIPs").inQuotes("1.2.3.4 \"x\" \\").text(), "SetClientIPs \"1.2.3.4 \"x\" \\\""},
+        // word and in quotes: nothing escaped, so what the caller escaped goes as it is.
+        {CommandLine("X").word("j\xC3\xB6" "e+tag%x@example.com").text(), "X j\xC3\xB6" "e+tag%x@example.com"},
+        {CommandLine("SetClientIPs").inQuotes("1.2.3.4 \\\"x\\\" \\\\").text(),
+         "SetClientIPs \"1.2.3.4 \\\"x\\\" \\\\\""},
+        {CommandLine("X").inQuotes("tab\there \\e \xFF").text(), "X \"tab\there \\e \xFF\""},
+        // web-file data: the caller's form, whatever it holds.
+        {CommandLine("PutWebFile").dataWord("[SGVs bG8=] \"x").text(), "PutWebFile [SGVs bG8=] \"x"},
         // quoted: the dataset writer's one-line string.
         {CommandLine("X").quoted("abc_1.2").text(), "X abc_1.2"},
         {CommandLine("X").quoted("a b").text(), "X \"a b\""},
@@ -99,6 +103,36 @@ TEST(CommandLineTest, RequiredArgumentsAreChecked) {
     expectInvalidArgument([] { CommandLine("X").dataSet(DataSet(DataSetKind::Empty), DataSetKind::Empty); });
     expectInvalidArgument([] { CommandLine("X").dataSetOfKind(dictionary({}), DataSetKind::Array); });
     expectInvalidArgument([] { CommandLine("X").dataSetOfKind(DataSet(), DataSetKind::Array); });
+}
+
+// A name that would not stay one element of the line is refused, wherever it stands: the
+// injections would send a keyword, settings or another account to act for.
+TEST(CommandLineTest, NamesThatWouldNotStayOneElementAreRefused) {
+    struct Case {
+        const char* what;
+        void (*build)();
+    };
+    const Case cases[] = {
+        {"settings after an account", [] { CommandLine("CreateAccount").word("joe@example.com {AccessModes=All;}"); }},
+        {"keyword after a domain", [] { CommandLine("DeleteDomain").word("example.com force"); }},
+        {"tab", [] { CommandLine("X").word("a\tb"); }},
+        {"control character", [] { CommandLine("X").word("a\x01"); }},
+        {"delete character", [] { CommandLine("X").word("a\x7F"); }},
+        {"double quote", [] { CommandLine("X").word("a\"b"); }},
+        {"optional word", [] { CommandLine("X").word("a").when(true).keyword("AUTH").word("b c").end(); }},
+        {"quote closing a mailbox", [] { CommandLine("X").inQuotes("INBOX\" AUTH \"postmaster@example.com"); }},
+        {"quote at the start", [] { CommandLine("X").inQuotes("\""); }},
+        {"escaped backslash before a quote", [] { CommandLine("X").inQuotes("a\\\\\" AUTH b"); }},
+        {"one backslash at the end", [] { CommandLine("X").inQuotes("INBOX\\"); }},
+        {"three backslashes at the end", [] { CommandLine("X").inQuotes("a\\\\\\"); }},
+        {"optional filter", [] { CommandLine("X").word("a").when(true).keyword("FILTER").inQuotes("f\"").end(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectInvalidArgument(c.build);
+    }
+    // Written only under its condition, an optional element is checked only then.
+    EXPECT_EQ(CommandLine("X").when(false).word("a b").inQuotes("\"").end().text(), "X");
 }
 
 TEST(CommandLineTest, SingleLineCheck) {

@@ -105,22 +105,30 @@ TEST(CliCommandThreadTest, LineBreaksInArgumentsAreRefusedUnsent) {
     EXPECT_EQ(server.received(0).find('\0'), std::string::npos);
 }
 
-TEST(CliCommandThreadTest, LineBreaksInLoginValuesCloseWithoutQuit) {
-    struct Case { const char* name; CLI::LoginMethod method; std::string user, password; Lines sent; };
+TEST(CliCommandThreadTest, LoginValuesThatWouldSplitTheLineAreRefused) {
+    struct Case { const char* name; CLI::LoginMethod method; std::string user, password; bool connects; Lines sent; };
     const Case cases[] = {
-        {"APOP user", CLI::LoginApop, "joe\r\nShutdown", "pw", {}},
-        {"user", CLI::LoginUser, "joe\nShutdown", "pw", {}},
-        {"pass", CLI::LoginUser, "joe", std::string("pw\0x", 4), {"user joe"}},
-        {"web user", CLI::LoginWebUser, "joe", "pw\rShutdown", {}},
+        // The user is one word: refused before connecting.
+        {"APOP user", CLI::LoginApop, "joe\r\nShutdown", "pw", false, {}},
+        {"user", CLI::LoginUser, "joe\nShutdown", "pw", false, {}},
+        {"web user with a blank", CLI::LoginWebUser, "joe@x.org admin@x.org", "pw", false, {}},
+        {"user with a double quote", CLI::LoginUser, "joe\"", "pw", false, {}},
+        // A password may hold blanks, but no line break: that line is not sent, no "Quit".
+        {"pass", CLI::LoginUser, "joe", std::string("pw\0x", 4), true, {"user joe"}},
+        {"web user", CLI::LoginWebUser, "joe", "pw\rShutdown", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectionScript script = ConnectionScript().send(clitest::kGreeting);
         if (c.method == CLI::LoginUser && !c.sent.empty()) script.expectLine().send("300 go on\r\n");
-        ScriptedServer server({script});
+        ScriptedServer server(c.connects ? std::vector<ConnectionScript>{script} : std::vector<ConnectionScript>{});
         expectRefused([&] { CLI client("127.0.0.1", server.port(), c.user, c.password, c.method); });
-        EXPECT_TRUE(server.waitUntilDone(Milliseconds(5000)));
-        EXPECT_EQ(server.lines(0), c.sent);
+        if (c.connects) {
+            EXPECT_TRUE(server.waitUntilDone(Milliseconds(5000)));
+            EXPECT_EQ(server.lines(0), c.sent);
+        } else {
+            EXPECT_EQ(server.connections(), 0u);
+        }
     }
     // The APOP line carries a digest of the password, not the password: any bytes will do.
     ConnectionScript script = ConnectionScript().send(clitest::kGreeting).expectLine().send("200 OK\r\n")

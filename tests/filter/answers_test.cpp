@@ -9,13 +9,15 @@ namespace {
 
 const std::string scannerOnly = "X-ExtScanner: Tolmagrid's Vorpelin";
 
+void fill(const FilterFolder& folder) {
+    folder.writeRules("HEADERS\n  Spam /^Subject: .*spam/\nBODY\n  Offer /offer/\n");
+    folder.write("spam.msg", "Subject: spam spam\n\nan offer\n");
+    folder.write("plain.msg", "Subject: plain\n\nnothing\n");
+}
+
 class AnswersTest : public testing::Test {
 protected:
-    void SetUp() override {
-        folder.writeRules("HEADERS\n  Spam /^Subject: .*spam/\nBODY\n  Offer /offer/\n");
-        folder.write("spam.msg", "Subject: spam spam\n\nan offer\n");
-        folder.write("plain.msg", "Subject: plain\n\nnothing\n");
-    }
+    void SetUp() override { fill(folder); }
     FilterFolder folder;
 };
 
@@ -69,12 +71,20 @@ TEST_F(AnswersTest, NothingToAddIsAccepted) {
     EXPECT_EQ(run.out, startLines + "* [3] Accepting message\n3 OK\n");
 }
 
+// Run as an ordinary user, since root opens the file whatever its mode; in a folder of its
+// own, which that user reaches.
 TEST_F(AnswersTest, UnreadableFileIsAnsweredOk) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    folder.write("locked.msg", "Subject: spam\n\n");
-    chmod(folder.path("locked.msg").c_str(), 0);
-    Transcript run = runFilter(folder, "4 FILE " + folder.path("locked.msg") + "\n");
-    EXPECT_EQ(run.out, startLines + "4 OK \"Error: unable to open file " + folder.path("locked.msg") + "\"\n");
+    FilterFolder shared(std::filesystem::temp_directory_path());
+    if (std::string why = testsupport::shareWithUnprivileged(shared.folder()); !why.empty()) GTEST_SKIP() << why;
+    fill(shared);
+    shared.write("locked.msg", "Subject: spam\n\n");
+    ASSERT_EQ(chmod(shared.path("locked.msg").c_str(), 0), 0);
+    Transcript run = runFilter(shared, "4 FILE " + shared.path("locked.msg") + "\n" +
+                                           "5 FILE " + shared.path("spam.msg") + "\n",
+                               {}, testsupport::RunAs::Unprivileged);
+    EXPECT_EQ(run.out, startLines + "4 OK \"Error: unable to open file " + shared.path("locked.msg") + "\"\n" +
+                           addedAnswer(5, "X-Regex-Match: Offer\\eX-Regex-Match: Spam\\e"));
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(AnswersTest, AnswersKeepTheirOrderThroughAPipe) {

@@ -4,8 +4,6 @@
 #include <time.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "filter/bounded_search.h"
 #include "tests/filter/hostile_rules.h"
 #include "tests/support/processor_time.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/sanitizer_build.h"
 
 #if defined(TEST_UNDER_ASAN) || defined(TEST_UNDER_TSAN)
@@ -150,15 +149,6 @@ TEST(BoundedSearchTest, RulesOfManyGroupsKeepTheBoundsOfTimeAndMemory) {
     EXPECT_EQ(took.count(), 0);
 }
 
-// Kilobytes of the process's resident memory now ("VmRSS") or at its peak ("VmHWM"); -1
-// when the system does not say.
-long residentKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    return -1;
-}
-
 // The memory a search holds is its own: past the bound it fails and gives it all back, so
 // the process's peak stays within the bound however often it happens.
 TEST(BoundedSearchTest, ASearchPastTheMemoryBoundGivesItsMemoryBack) {
@@ -166,9 +156,8 @@ TEST(BoundedSearchTest, ASearchPastTheMemoryBoundGivesItsMemoryBack) {
         GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside, so the peak is not the search's";
     const boost::regex expression(filter_test::recursionRowRule());
     const std::string line = filter_test::recursionRowLine();
-    // Starts the peak again from what is resident now.
-    if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush)) GTEST_SKIP() << "no way to reset the peak";
-    const long before = residentKilobytes("VmRSS");
+    if (!testsupport::resetPeakResident()) GTEST_SKIP() << "no way to reset the peak";
+    const long before = testsupport::residentKilobytes();
     for (int i = 0; i < 5; ++i) {
         std::string failure;
         EXPECT_EQ(cgp::searchWithin(line.data(), line.data() + line.size(), expression, SearchLimits{}, &failure),
@@ -176,7 +165,7 @@ TEST(BoundedSearchTest, ASearchPastTheMemoryBoundGivesItsMemoryBack) {
         EXPECT_EQ(failure, cgp::searchMemoryFailure);
     }
     // Boost alone would have taken 1.5 GB.
-    EXPECT_LE(residentKilobytes("VmHWM") - before, 64 * 1024) << "peak resident KB over what was resident before";
+    EXPECT_LE(testsupport::peakResidentKilobytes() - before, 64 * 1024) << "peak resident KB over what was resident before";
 }
 
 // Values the caller holds across searches, as many as there are registers to keep them in,

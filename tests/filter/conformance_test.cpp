@@ -192,14 +192,18 @@ TEST_P(ConformanceTestRequest, Transcript) {
     expectRun(process.finish(), banner + ready + inFolder(GetParam().out, folder), "", 0);
 }
 
+// As an ordinary user, for whom the mode counts (root opens the file whatever it says), in
+// a folder that user reaches.
 TEST(ConformanceTestRequestUnreadable, AnsweredUnableToOpen) {
-    if (geteuid() == 0) GTEST_SKIP() << "every file is readable for root";
-    FilterFolder folder;
+    FilterFolder folder(std::filesystem::temp_directory_path());
+    if (std::string why = testsupport::shareWithUnprivileged(folder.folder()); !why.empty()) GTEST_SKIP() << why;
     protocolFixture(folder);
     folder.write("locked", "Subject: x\n\n");
-    chmod(folder.path("locked").c_str(), 0);
-    Transcript run = filter_test::runFilter(folder, inFolder("1 FILE {dir}locked\n", folder));
-    expectRun(run, banner + ready + inFolder("1 OK \"Error: unable to open file {dir}locked\"\n", folder), "", 0);
+    ASSERT_EQ(chmod(folder.path("locked").c_str(), 0), 0);
+    Transcript run = filter_test::runFilter(folder, inFolder("1 FILE {dir}locked\n2 FILE {dir}msg\n", folder), {},
+                                            testsupport::RunAs::Unprivileged);
+    expectRun(run, banner + ready + inFolder("1 OK \"Error: unable to open file {dir}locked\"\n", folder) + scanned("2"),
+              "", 0);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace filter_test {
 
@@ -37,17 +38,19 @@ constexpr std::chrono::seconds buildLimit{300};
 class FilterProcess : public testsupport::ChildProcess {
 public:
     explicit FilterProcess(const std::vector<std::string>& argv, const std::string& executable = "",
-                           const std::string& workingFolder = "")
-        : ChildProcess(argv, executable, workingFolder) {
+                           const std::string& workingFolder = "",
+                           testsupport::RunAs as = testsupport::RunAs::Self)
+        : ChildProcess(argv, executable, workingFolder, as) {
         setAsideLinesStartingWith("* Prefilter ready: ");
     }
 };
 
-// A fresh folder in the working folder with a copy (a hard link where possible) of the
-// binary named vorpelin; removed with everything in it.
+// A fresh folder in the working folder (or in parent) with a copy (a hard link where
+// possible) of the binary named vorpelin; removed with everything in it.
 class FilterFolder {
 public:
-    FilterFolder() : root(std::filesystem::current_path().string(), "vorpelin-") {
+    explicit FilterFolder(const std::string& parent = std::filesystem::current_path().string())
+        : root(parent, "vorpelin-") {
         std::error_code error;
         std::filesystem::create_hard_link(VORPELIN_BINARY, program(), error);
         if (error) std::filesystem::copy_file(VORPELIN_BINARY, program());
@@ -70,12 +73,14 @@ private:
 };
 
 // Runs the folder's program with the given extra arguments, writes input to it, closes its
-// standard input and returns the whole run.
+// standard input and returns the whole run. An unprivileged run needs a folder they reach
+// (testsupport::shareWithUnprivileged).
 inline Transcript runFilter(const FilterFolder& folder, const std::string& input,
-                            const std::vector<std::string>& extraArguments = {}) {
+                            const std::vector<std::string>& extraArguments = {},
+                            testsupport::RunAs as = testsupport::RunAs::Self) {
     std::vector<std::string> argv{folder.program()};
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-    FilterProcess process(argv);
+    FilterProcess process(argv, "", "", as);
     process.send(input);
     return process.finish();
 }

@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "formats/internal/dataset_pool.h"
 #include "formats/dataset_reader.h"
 #include "formats/dataset_writer.h"
 #include "formats/parser.h"
 #include "tests/support/capture_stdout.h"
+#include "tests/support/processor_time.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 using testsupport::processTempFolder;
 using testsupport::CaptureStdout;
@@ -197,16 +201,18 @@ TEST(DataSetReaderTest, FoldersAndMissingFilesGiveEmptyWithoutALine) {
     ::rmdir(folder.c_str());
 }
 
+// Read as an ordinary user: root reads the file whatever its mode says.
 TEST(DataSetReaderTest, UnreadableFileIsReportedLikeAMissingOne) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::string path = writeFile("dataset_reader_unreadable.settings", "{a=b;}");
-    ::chmod(path.c_str(), 0);
+    testsupport::TempFolder dir;
+    if (std::string why = testsupport::shareWithUnprivileged(dir.path()); !why.empty()) GTEST_SKIP() << why;
+    std::string path = dir.write("unreadable.settings", "{a=b;}");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     CaptureStdout capture;
-    dataSetReaderTrace = true;
-    DataSet value = loadDataSetFile(path);
-    dataSetReaderTrace = false;
-    std::remove(path.c_str());
-    EXPECT_EQ(value.kind(), DataSetKind::Empty);
+    int kind = testsupport::runUnprivileged([&] {
+        dataSetReaderTrace = true;
+        return static_cast<int>(loadDataSetFile(path).kind());
+    });
+    EXPECT_EQ(kind, static_cast<int>(DataSetKind::Empty));
     EXPECT_EQ(capture.text(), "* Dataset: Loading from file " + path + "\n* Dataset: File " + path +
                                   " not found or can't be read\n");
 }
@@ -221,6 +227,50 @@ TEST(DataSetReaderTest, TraceSwitchWritesLogLines) {
               "* Dataset: string can't be parsed\n"
               "* Dataset: Loading from file /nonexistent/x.settings\n"
               "* Dataset: File /nonexistent/x.settings not found or can't be read\n");
+}
+
+// Keys that all share the dictionary hash ("Af" and "Ba" add the same to it) parse about
+// as fast as keys of the same count and length that spread, and keep the table's order.
+// Processor time, best of three; a dictionary that searched its chain would be hundreds of
+// times slower here.
+TEST(DataSetReaderTest, KeysOfOneHashParseAboutAsFastAsOthers) {
+    const int kKeys = 32768, kPairs = 15;
+    std::vector<std::string> oneHash, spread;
+    for (int i = 0; i < kKeys; ++i) {
+        std::string key, other;
+        for (int j = 0; j < kPairs; ++j) {
+            key += (i >> j & 1) ? "Ba" : "Af";
+            other += static_cast<char>('a' + (i >> j & 1) + 2 * ((i * 7 + j) % 13));
+            other += static_cast<char>('a' + j);
+        }
+        oneHash.push_back(key);
+        spread.push_back(other);
+    }
+    ASSERT_EQ(hashStringKey(oneHash.front()), hashStringKey(oneHash.back()));
+    double seconds[2];
+    for (bool colliding : {true, false}) {
+        const std::vector<std::string>& keys = colliding ? oneHash : spread;
+        std::string text = "{";
+        for (const std::string& key : keys) text += key + "=x;";
+        text += "}";
+        DataSet parsed;
+        seconds[colliding] = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+            parsed = parseDataSetText(text);
+            seconds[colliding] = std::min(seconds[colliding], testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
+        }
+        ASSERT_EQ(parsed->dictionary.size(), keys.size());
+        // The order a table of the keys, inserted in the text's order, has.
+        StringHashTable<int> table;
+        for (const std::string& key : keys) table.emplaceNew(key, 0);
+        std::vector<std::string> expected, got;
+        for (const auto& entry : table) expected.push_back(entry.key);
+        for (const auto& entry : parsed->dictionary) got.push_back(entry.key);
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_LT(seconds[true], 4 * seconds[false] + 0.05)
+        << "one hash " << seconds[true] << " s, spread " << seconds[false] << " s";
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,34 +98,42 @@ TEST(StringHashTableTest, IterationOrderAcrossAGrowthIsPinned) {
     EXPECT_EQ(copy.bucketCount(), 193u);  // the copy did not grow with the original
 }
 
-// The order by a plain model of the layout: bucket lists with head insertion, regrown and
-// rehashed bucket by bucket, each chain from its head. Small and large tables alike, with
-// erasures and copies on the way.
-TEST(StringHashTableTest, OrderFollowsTheBucketModelAtEverySize) {
+// Random insertions, updates and erasures of keys from keyFor(random number), checked at
+// every step against a plain model of the layout: bucket lists with head insertion,
+// regrown and rehashed bucket by bucket, each chain from its head. The order, the values
+// and copies are compared on the way (at every step while the table is small), and the
+// table is cleared and filled again halfway.
+void followTheBucketModel(const std::function<std::string(unsigned)>& keyFor, int steps) {
     std::vector<std::vector<std::string>> model(193);
+    std::map<std::string, int> values;
     auto modelOrder = [&] {
         std::vector<std::string> keys;
         for (const auto& chain : model) keys.insert(keys.end(), chain.begin(), chain.end());
         return keys;
     };
-    std::size_t modelCount = 0;
     Table table;
     unsigned seed = 12345;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (int step = 0; step < 3000; ++step) {
-        std::string key = "k" + std::to_string(next() % 700);
-        if (step % 7 == 3) key = std::string(1, static_cast<char>(next() % 256)) + key;  // bytes above 127
+    // The high bits: the low ones of this generator repeat in short cycles.
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int step = 0; step < steps; ++step) {
+        if (step == steps / 2) {
+            table.clear();
+            for (auto& chain : model) chain.clear();
+            values.clear();
+        }
+        std::string key = keyFor(next());
         bool present = table.contains(key);
+        ASSERT_EQ(present, values.count(key) == 1) << "step " << step;
         if (next() % 5 == 0) {
             EXPECT_EQ(table.erase(key), present);
             if (present) {
                 auto& chain = model[cgp::hashStringKey(key) % model.size()];
                 chain.erase(std::find(chain.begin(), chain.end(), key));
-                --modelCount;
+                values.erase(key);
             }
         } else if (!present) {
-            if (modelCount + 1 > model.size()) {
-                std::vector<std::vector<std::string>> grown(cgp::nextBucketCount(modelCount + 1));
+            if (values.size() + 1 > model.size()) {
+                std::vector<std::vector<std::string>> grown(cgp::nextBucketCount(values.size() + 1));
                 for (const auto& chain : model)
                     for (const std::string& k : chain) {
                         auto& target = grown[cgp::hashStringKey(k) % grown.size()];
@@ -133,22 +144,105 @@ TEST(StringHashTableTest, OrderFollowsTheBucketModelAtEverySize) {
             table[key] = step;
             auto& chain = model[cgp::hashStringKey(key) % model.size()];
             chain.insert(chain.begin(), key);
-            ++modelCount;
+            values[key] = step;
         } else {
             table.set(key, step);
+            values[key] = step;
         }
-        ASSERT_EQ(table.size(), modelCount);
+        ASSERT_EQ(table.size(), values.size());
         ASSERT_EQ(table.bucketCount(), model.size());
-        if (step % 97 == 0 || modelCount < 80) {
+        if (step % 97 == 0 || values.size() < 80) {
             ASSERT_EQ(keysInOrder(table), modelOrder()) << "step " << step;
+            for (const auto& [k, value] : values) {
+                ASSERT_NE(table.find(k), nullptr) << "step " << step;
+                ASSERT_EQ(*table.find(k), value);
+            }
             Table copy(table);
             ASSERT_EQ(keysInOrder(copy), modelOrder());
+            // The copy is a table of its own.
+            if (!values.empty()) {
+                const std::string& first = values.begin()->first;
+                ASSERT_TRUE(copy.erase(first));
+                ASSERT_FALSE(copy.contains(first));
+                ASSERT_TRUE(table.contains(first));
+            }
         }
     }
     ASSERT_EQ(keysInOrder(table), modelOrder());
     table.clear();
     EXPECT_TRUE(keysInOrder(table).empty());
     EXPECT_EQ(table.bucketCount(), model.size());
+}
+
+TEST(StringHashTableTest, OrderFollowsTheBucketModelAtEverySize) {
+    followTheBucketModel(
+        [](unsigned random) {
+            std::string key = "k" + std::to_string(random % 700);
+            if (random % 7 == 3) key = std::string(1, static_cast<char>(random >> 8)) + key;  // bytes above 127
+            return key;
+        },
+        3000);
+}
+
+// Key `bits` written as n pairs of "Af" or "Ba", which add the same to the hash.
+std::string oneHashKey(unsigned bits, int pairs) {
+    std::string key;
+    for (int j = 0; j < pairs; ++j) key += (bits >> j & 1) ? "Ba" : "Af";
+    return key;
+}
+
+// Keys that share a chain however many buckets there are, mixed with keys that spread, and
+// keys that share a chain in the larger tables only.
+TEST(StringHashTableTest, KeysOfOneChainFollowTheBucketModel) {
+    std::vector<std::string> late;  // one chain at 769 buckets, apart before
+    for (std::uint32_t i = 0; late.size() < 40; ++i) {
+        std::string key = "late" + std::to_string(i * 2654435761u);
+        if (cgp::hashStringKey(key) % 769 == 5) late.push_back(key);
+    }
+    struct Case {
+        const char* name;
+        std::function<std::string(unsigned)> keyFor;
+    } cases[] = {
+        {"one hash", [](unsigned random) { return oneHashKey(random % 600, 10); }},
+        {"one hash up to a zero byte", [](unsigned random) { return std::string("p\0", 2) + std::to_string(random % 600); }},
+        {"one hash among others",
+         [](unsigned random) {
+             return random % 3 == 0 ? "k" + std::to_string(random / 3 % 500) : oneHashKey(random / 3 % 300, 9);
+         }},
+        {"one chain in larger tables",
+         [&late](unsigned random) {
+             return random % 2 ? late[random / 2 % late.size()] : "k" + std::to_string(random / 2 % 1200);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        followTheBucketModel(c.keyFor, 4000);
+    }
+}
+
+// Keys of one hash form one chain, newest first, which each growth reverses (the old chain
+// is taken from its head); the order holds across many growths and the index.
+TEST(StringHashTableTest, ManyKeysOfOneHashKeepTheChainOrder) {
+    Table table;
+    std::vector<std::string> chain;
+    std::size_t buckets = 193;
+    for (int i = 0; i < 5000; ++i) {
+        std::string key = oneHashKey(static_cast<unsigned>(i), 13);
+        if (chain.size() + 1 > buckets) {
+            buckets = cgp::nextBucketCount(chain.size() + 1);
+            std::reverse(chain.begin(), chain.end());
+        }
+        table.emplaceNew(key, i);
+        chain.insert(chain.begin(), key);
+        if (i == 14 || i == 15 || i == 64 || i == 65 || i == 4999) {
+            ASSERT_EQ(keysInOrder(table), chain) << i + 1 << " keys";
+        }
+    }
+    for (int i = 0; i < 5000; i += 7) {
+        ASSERT_NE(table.find(oneHashKey(static_cast<unsigned>(i), 13)), nullptr);
+        EXPECT_EQ(*table.find(oneHashKey(static_cast<unsigned>(i), 13)), i);
+    }
+    EXPECT_EQ(table.find(oneHashKey(5000, 13)), nullptr);
 }
 
 // Values keep their addresses while other keys come and go.

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 using testsupport::TempFolder;
 using testsupport::readWhole;
@@ -76,14 +77,31 @@ TEST(FsPredicatesTest, ReadableAndWritable) {
     std::string missing = dir / "missing";
     EXPECT_FALSE(tmg::fs::isWritable(missing));
     EXPECT_FALSE(tmg::fs::isFile(missing));
+}
 
-    if (::geteuid() != 0) {  // root reads and writes whatever the mode says
-        ASSERT_EQ(::chmod(file.c_str(), 0400), 0);
-        EXPECT_TRUE(tmg::fs::isReadable(file));
-        EXPECT_FALSE(tmg::fs::isWritable(file));
-        ASSERT_EQ(::chmod(file.c_str(), 0000), 0);
-        EXPECT_FALSE(tmg::fs::isReadable(file));
+// The mode counts for an ordinary user only (root reads and writes whatever it says), so
+// the probes run as one, on a file of theirs.
+TEST(FsPredicatesTest, ReadableAndWritableFollowTheMode) {
+    TempFolder dir;
+    if (std::string why = testsupport::shareWithUnprivileged(dir.path()); !why.empty()) GTEST_SKIP() << why;
+    std::string file = dir.write("f", "keep");
+    testsupport::giveToUnprivileged(file);
+    const struct {
+        mode_t mode;
+        bool readable, writable;
+    } cases[] = {{0400, true, false}, {0200, false, false}, {0000, false, false}, {0600, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        testsupport::ChildPipe seen;
+        ASSERT_EQ(testsupport::runUnprivileged([&] {
+                      return seen.put(tmg::fs::isReadable(file)) && seen.put(tmg::fs::isWritable(file)) ? 0 : 1;
+                  }),
+                  0);
+        EXPECT_EQ(seen.get() == 1, c.readable);
+        EXPECT_EQ(seen.get() == 1, c.writable);
     }
+    EXPECT_EQ(readWhole(file), "keep");  // the probes wrote nothing
 }
 
 // Opening a FIFO for writing blocks until something reads it; the probe must not.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 using testsupport::TempFolder;
 using testsupport::readWhole;
@@ -206,17 +207,26 @@ TEST(FsTreeTest, CopyTreeOntoItsOwnFilesLosesNothing) {
     EXPECT_EQ(readWhole(dir / "dst/a/g"), "deep");
 }
 
-// A source file that cannot be read leaves the target it would overwrite as it was.
+// A source file that cannot be read leaves the target it would overwrite as it was. The
+// copy runs as an ordinary user, who may write the target but not read the source (root
+// reads whatever the mode says).
 TEST(FsTreeTest, CopyTreeKeepsATargetWhoseSourceDoesNotOpen) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads whatever the mode says";
     TempFolder dir;
+    if (std::string why = testsupport::shareWithUnprivileged(dir.path()); !why.empty()) GTEST_SKIP() << why;
     fs::create_directories(dir / "src");
     fs::create_directories(dir / "dst");
     dir.write("src/f", "new");
+    dir.write("src/g", "copied");
     dir.write("dst/f", "old");
     ASSERT_EQ(::chmod((dir / "src/f").c_str(), 0000), 0);
-    tmg::fs::copyTree(dir / "src", dir / "dst");
+    for (const char* path : {"dst", "dst/f"}) testsupport::giveToUnprivileged(dir / path);
+    EXPECT_EQ(testsupport::runUnprivileged([&] {
+                  tmg::fs::copyTree(dir / "src", dir / "dst");
+                  return 0;
+              }),
+              0);
     EXPECT_EQ(readWhole(dir / "dst/f"), "old");
+    EXPECT_EQ(readWhole(dir / "dst/g"), "copied");
 }
 
 // An empty target is no path, not the root folder.

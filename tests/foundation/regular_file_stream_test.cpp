@@ -11,6 +11,7 @@
 
 #include "tests/support/failing_read.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 using testsupport::TempFolder;
 
@@ -48,14 +49,20 @@ TEST(RegularFileStreamTest, OnlyRegularFilesOpenAndNothingBlocks) {
     }
 }
 
+// Opened by an ordinary user: root opens the file whatever its mode says.
 TEST(RegularFileStreamTest, FileThatDoesNotOpenIsUnreadable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
     TempFolder dir;
+    if (std::string why = testsupport::shareWithUnprivileged(dir.path()); !why.empty()) GTEST_SKIP() << why;
     std::string file = dir.write("f", "text");
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    tmg::RegularFileStream in(file);
-    EXPECT_EQ(in.outcome(), tmg::OpenOutcome::Unreadable);
-    EXPECT_TRUE(in.identity().exists);
+    testsupport::ChildPipe seen;
+    ASSERT_EQ(testsupport::runUnprivileged([&] {
+                  tmg::RegularFileStream in(file);
+                  return seen.put(static_cast<int>(in.outcome())) && seen.put(in.identity().exists) ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(seen.get(), static_cast<int>(tmg::OpenOutcome::Unreadable));
+    EXPECT_EQ(seen.get(), 1) << "the file's identity is known";
 }
 
 TEST(RegularFileStreamTest, ReadsPastItsBufferAndRewinds) {

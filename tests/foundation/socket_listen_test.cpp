@@ -146,9 +146,10 @@ TEST(SocketHighDescriptor, WaitsWorkAt1500) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     if (limit.rlim_cur < 1600) {
-        if (limit.rlim_max < 1600) GTEST_SKIP() << "descriptor limit below 1600";
         limit.rlim_cur = 1600;
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) GTEST_SKIP() << "cannot raise the descriptor limit";
+        // Root may raise the hard limit too; others skip where it lies below.
+        if (limit.rlim_max < 1600) limit.rlim_max = 1600;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) GTEST_SKIP() << "cannot raise the descriptor limit to 1600";
     }
     SocketPair pair;
     ASSERT_EQ(::dup2(pair.ours(), 1500), 1500);

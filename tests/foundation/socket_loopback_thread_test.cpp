@@ -7,6 +7,8 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/exception.h"
 #include "foundation/pop3_client.h"
@@ -80,6 +82,27 @@ TEST(SocketConnectThread, LinesBothWaysWithAndWithoutTimeOuts) {
         EXPECT_THROW(socket.readLine(line, true), tmg::ConnectionResetException);
         EXPECT_EQ(server.lines(0), std::vector<std::string>{"ping"});
     }
+}
+
+TEST(SocketConnectThread, LineLongerThanTheLimitClosesTheSocket) {
+    constexpr std::size_t limit = tmg::Socket::maxLineLength;
+    // The longest line taken, its CR LF counted, then one that never ends.
+    std::vector<ConnectionScript> scripts(1);
+    scripts[0].send(std::string(limit - 2, 'a') + "\r\n").send(std::string(limit, 'b'));
+    testsupport::ServerOptions patient;
+    patient.patience = Milliseconds(60000);
+    ScriptedServer server(std::move(scripts), patient);
+    tmg::Socket socket;
+    ASSERT_TRUE(socket.create(false, true));
+    ASSERT_TRUE(socket.connect(tmg::Socket::parseAddress("127.0.0.1", server.port(), true), true));
+    std::string line;
+    ASSERT_TRUE(socket.readLine(line, true));
+    EXPECT_EQ(line.size(), limit - 2);
+    EXPECT_FALSE(socket.readLine(line, false));
+    EXPECT_EQ(socket.fd, 0);
+    EXPECT_EQ(line.capacity(), std::string().capacity());
+    EXPECT_THROW(socket.readLine(line, true), tmg::ConnectionResetException);
+    EXPECT_TRUE(server.waitUntilDone(Milliseconds(60000)));
 }
 
 TEST(Pop3SessionThread, ApopStatRetrieveDeleteQuit) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/unprivileged.h"
+
 namespace testsupport {
 
 namespace {
@@ -32,7 +34,7 @@ void drain(int fd, std::string& into, bool& closed) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& executable,
-                           const std::string& workingFolder) {
+                           const std::string& workingFolder, RunAs as) {
     signal(SIGPIPE, SIG_IGN);
     int in[2], outPipe[2], errPipe[2];
     if (pipe(in) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -50,6 +52,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
         dup2(errPipe[1], 2);
         for (int fd : {in[0], in[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
         if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
+        if (as == RunAs::Unprivileged && !dropToUnprivileged()) _exit(kNotDropped);
         execv(program.c_str(), args.data());
         _exit(127);
     }

@@ -13,6 +13,10 @@
 
 namespace testsupport {
 
+// Whose ids the program runs with: this process's, or the unprivileged ones of
+// unprivileged.h (given up in the child before the program starts).
+enum class RunAs { Self, Unprivileged };
+
 // What a finished run wrote and how it ended.
 struct Transcript {
     std::string out;
@@ -24,11 +28,13 @@ class ChildProcess {
 public:
     // argv is the command line; its first word is the program path as the child sees it.
     // `executable` is the file run (argv[0] when empty); the child starts in
-    // `workingFolder` when one is given. SIGPIPE is ignored from then on in this process,
-    // so a child that died fails the test instead of killing it. A failure to start is
-    // reported as a test failure; an executable that does not run exits with status 127.
+    // `workingFolder` when one is given, with the ids `as` says. SIGPIPE is ignored from
+    // then on in this process, so a child that died fails the test instead of killing it.
+    // A failure to start is reported as a test failure; an executable that does not run
+    // exits with status 127, and a child that cannot give up root with kNotDropped
+    // (unprivileged.h).
     explicit ChildProcess(const std::vector<std::string>& argv, const std::string& executable = "",
-                          const std::string& workingFolder = "");
+                          const std::string& workingFolder = "", RunAs as = RunAs::Self);
     // Kills the child if it still runs and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -1,0 +1,118 @@
+// A message line of many megabytes costs what the same bytes in short lines cost, through
+// the RETR splitter alone and through retrieve from a loopback server. Bounds are ratios of
+// the calling thread's processor time, best of three, so a busy or slow machine does not
+// move them; a splitter that copies the unfinished line at every piece is hundreds of
+// times slower on these sizes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "foundation/pop3_client.h"
+#include "foundation/pop3_message_reader_internal.h"
+#include "tests/support/processor_time.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+constexpr std::size_t kMessageBytes = 8 * 1024 * 1024;
+// What the short lines may cost at most: generous, since both sides are tens of
+// milliseconds and the allocations of the long line differ from those of short ones.
+constexpr double kRatioBound = 6.0;
+
+// Counts what is written and how many lines.
+class CountingBuffer : public std::streambuf {
+public:
+    std::size_t bytes = 0, lines = 0;
+
+protected:
+    int overflow(int c) override {
+        ++bytes;
+        if (c == '\n') ++lines;
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        bytes += static_cast<std::size_t>(n);
+        lines += static_cast<std::size_t>(std::count(s, s + n, '\n'));
+        return n;
+    }
+};
+
+// "+OK" and the message: one line of kMessageBytes, or lines of 4 KiB (CR LF included)
+// making the same size; then the end line.
+std::string retrReply(bool oneLine) {
+    std::string reply = "+OK message follows\r\n";
+    if (oneLine) {
+        reply += std::string(kMessageBytes, 'x') + "\r\n";
+    } else {
+        const std::string line = std::string(4094, 'x') + "\r\n";
+        for (std::size_t i = 0; i < kMessageBytes / line.size(); ++i) reply += line;
+    }
+    return reply + ".\r\n";
+}
+
+double bestProcessorSeconds(const std::function<void()>& f) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+        f();
+        best = std::min(best, testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
+    }
+    return best;
+}
+
+TEST(Pop3LongLine, SplitterTakesTimeLinearInWhatItReads) {
+    double seconds[2];
+    for (bool oneLine : {true, false}) {
+        const std::string reply = retrReply(oneLine);
+        seconds[oneLine] = bestProcessorSeconds([&] {
+            CountingBuffer counted;
+            std::ostream out(&counted);
+            tmg::detail::Pop3MessageReader reader(out);
+            bool finished = false;
+            // In the socket's pieces of 4096 bytes, plus one odd piece so that line ends
+            // fall anywhere in a piece.
+            for (std::size_t at = 0, n = 1000; at < reply.size() && !finished; at += n, n = 4096)
+                finished = reader.feed(reply.data() + at, std::min(n, reply.size() - at));
+            EXPECT_TRUE(finished);
+            EXPECT_EQ(counted.lines, oneLine ? 1u : kMessageBytes / 4096);
+            EXPECT_EQ(counted.bytes, oneLine ? kMessageBytes + 1 : kMessageBytes / 4096 * 4095);
+        });
+    }
+    EXPECT_LT(seconds[true], kRatioBound * seconds[false] + 0.05)
+        << "one line " << seconds[true] << " s, short lines " << seconds[false] << " s";
+}
+
+// The same through the client, the server on a thread of its own.
+TEST(Pop3LongLineThread, RetrieveTakesTimeLinearInWhatItReads) {
+    double seconds[2];
+    for (bool oneLine : {true, false}) {
+        const std::string reply = retrReply(oneLine);
+        std::vector<testsupport::ConnectionScript> scripts;
+        for (int round = 0; round < 3; ++round)
+            scripts.push_back(
+                testsupport::ConnectionScript().expectLine("RETR 1").send(reply).expectLine("QUIT").send("+OK bye\r\n"));
+        testsupport::ScriptedServer server(scripts);
+        ASSERT_NE(server.port(), 0);
+        seconds[oneLine] = bestProcessorSeconds([&] {
+            tmg::Pop3Client client;
+            client.socket.create(false, true);
+            client.socket.connect(tmg::Socket::parseAddress("127.0.0.1", server.port(), true), true);
+            client.state = 2;
+            CountingBuffer counted;
+            std::ostream out(&counted);
+            client.retrieve(1, out);
+            EXPECT_EQ(counted.lines, oneLine ? 1u : kMessageBytes / 4096);
+            client.quit();
+        });
+    }
+    EXPECT_LT(seconds[true], kRatioBound * seconds[false] + 0.05)
+        << "one line " << seconds[true] << " s, short lines " << seconds[false] << " s";
+}
+
+}  // namespace
