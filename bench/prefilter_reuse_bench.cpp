@@ -9,7 +9,7 @@
 // first messages of a folder of real mail.
 //
 // Usage: prefilter_reuse_bench [rounds (default 2)] [messages to check (default 150)] [folder]
-// The folder defaults to the one ../shared/tools/mail-corpus fills (/tmp/mail-corpus).
+// The folder defaults to the one scripts/mail-corpus.sh fills (/tmp/mail-corpus).
 // Times are wall-clock on a shared machine: compare them within one run, and over rounds.
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/real_mail.h"
 #include "bench/spamassassin_rules.h"
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
@@ -44,11 +45,7 @@ struct Outcome {
 };
 
 std::vector<std::string> readMessages(const std::string& folder, std::size_t most) {
-    std::vector<std::string> paths;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> paths = bench::messagePaths(folder);
     if (paths.size() > most) paths.resize(most);
     std::vector<std::string> messages;
     for (const std::string& path : paths) {
@@ -163,7 +160,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::vector<std::string> messages = readMessages(folder, checked);
-    if (messages.empty()) std::fprintf(stderr, "no messages in %s (../shared/tools/mail-corpus): answers unchecked\n",
+    if (messages.empty()) std::fprintf(stderr, "no messages in %s (bash scripts/mail-corpus.sh fills it): answers unchecked\n",
                                        folder.c_str());
 
     std::vector<std::string> lines;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Real mail for the benchmarks: a folder of messages, one per file (../shared/tools/mail-corpus
-// makes one), made rougher the way mail from the wild is, the same way on every run.
+// Real mail for the benchmarks: a folder of messages, one per file (bash scripts/mail-corpus.sh
+// fills one), made rougher the way mail from the wild is, the same way on every run.
 
 #include <algorithm>
 #include <cctype>
@@ -45,14 +45,22 @@ inline std::string roughen(const std::string& text, std::mt19937& random) {
     return out;
 }
 
-// The messages of folder, one per file in name order, roughened; names gets their file
-// names. Empty when there is no such folder.
-inline std::vector<std::string> realMail(const std::string& folder, std::vector<std::string>& names) {
+// The paths of the messages of folder, one per file, in name order: hidden files (such as
+// the mark scripts/mail-corpus.sh leaves when done) are no messages. Empty when there is
+// no such folder.
+inline std::vector<std::string> messagePaths(const std::string& folder) {
     std::vector<std::string> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The messages of folder, one per file in name order, roughened; names gets their file
+// names. Empty when there is no such folder.
+inline std::vector<std::string> realMail(const std::string& folder, std::vector<std::string>& names) {
+    const std::vector<std::string> paths = messagePaths(folder);
     std::mt19937 random(20261211);
     std::vector<std::string> messages;
     for (const std::string& path : paths) {

@@ -15,7 +15,7 @@
 // before the storms and again after them.
 //
 // Usage: reload_storm_bench [seconds per storm (default 30)] [folder of messages] [storms]
-// The folder defaults to the one ../shared/tools/mail-corpus fills (/tmp/mail-corpus);
+// The folder defaults to the one scripts/mail-corpus.sh fills (/tmp/mail-corpus);
 // storms, by default all, is a list such as "rewrite:0.3,touch:10".
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,6 +43,7 @@
 #include "filter/filter_settings.h"
 #include "filter/message_scan.h"
 #include "filter/vorpelin.h"
+#include "real_mail.h"
 #include "spamassassin_rules.h"
 
 namespace {
@@ -424,12 +425,9 @@ int main(int argc, char** argv) {
             for (double interval : {0.3, 1.0, 3.0, 10.0}) storms.push_back(Storm{interval, touch});
     }
     Messages messages;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus, error))
-        if (entry.is_regular_file()) messages.paths.push_back(entry.path().string());
-    std::sort(messages.paths.begin(), messages.paths.end());
+    messages.paths = bench::messagePaths(corpus);
     if (messages.paths.empty()) {
-        std::fprintf(stderr, "no messages in %s: run ../shared/tools/mail-corpus\n", corpus.c_str());
+        std::fprintf(stderr, "no messages in %s: bash scripts/mail-corpus.sh fills it\n", corpus.c_str());
         return 1;
     }
     std::size_t count = 0;

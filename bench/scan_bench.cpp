@@ -5,10 +5,10 @@
 //
 // With Debian's spamassassin package it also measures the prefilter of that package's
 // rules against the bare scan, on generated mail and on a folder of real messages (the
-// first argument, by default /tmp/mail-corpus; one message per file), made rougher the way
-// mail from the wild is. Any answer of the prefiltered scan that differs from the bare
-// scan's fails the run. With --real-mail-only it measures only the full rule set on the
-// real mail, for repeated runs.
+// first argument, by default /tmp/mail-corpus, which bash scripts/mail-corpus.sh fills; one
+// message per file), made rougher the way mail from the wild is. Any answer of the
+// prefiltered scan that differs from the bare scan's fails the run. With --real-mail-only
+// it measures only the full rule set on the real mail, for repeated runs.
 #include <unistd.h>
 
 #include <time.h>
@@ -348,7 +348,9 @@ int main(int argc, char** argv) {
     if (mailOnly) {
         std::vector<std::string> names, mail = realMail(mailFolder, names);
         if (mail.empty() || !std::filesystem::exists(bench::spamAssassinFolder)) {
-            std::printf("--real-mail-only needs messages in %s and the spamassassin package\n", mailFolder.c_str());
+            std::printf("--real-mail-only needs messages in %s (bash scripts/mail-corpus.sh fills it) and the "
+                        "spamassassin package\n",
+                        mailFolder.c_str());
             return 1;
         }
         return realRules(100000, {}, mail, names, true) ? 0 : 1;
@@ -406,7 +408,8 @@ int main(int argc, char** argv) {
     for (int n = 0; n < 1000; ++n) messages.push_back(messageText(n));
     std::vector<std::string> mailNames, mail = realMail(mailFolder, mailNames);
     if (mail.empty())
-        std::printf("no real mail in %s: give a folder of messages, one per file, as the first argument\n",
+        std::printf("no real mail in %s: bash scripts/mail-corpus.sh fills it, or give a folder of messages,"
+                    " one per file, as the first argument\n",
                     mailFolder.c_str());
     bool same = realRules(300, messages, {}, {}, false);
     same = realRules(100000, messages, mail, mailNames, false) && same;

@@ -1,6 +1,6 @@
 // The bounded search against Boost's own, on the 1,363 regular-expression rules of Debian's
 // spamassassin package (replace tags expanded) and a folder of real messages (the first
-// argument, by default /tmp/mail-corpus; ../shared/tools/mail-corpus makes it), roughened as
+// argument, by default /tmp/mail-corpus; bash scripts/mail-corpus.sh makes it), roughened as
 // scan_bench roughens them. Four measurements, each can be run alone:
 //
 //   --answers  every line the scan tests against every rule it meets: the answer of the
@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> names, mail = bench::realMail(mailFolder, names);
     if (mail.empty() && (answers || speed)) {
-        std::printf("no real mail in %s: give a folder of messages, one per file\n", mailFolder.c_str());
+        std::printf("no real mail in %s: bash scripts/mail-corpus.sh fills it\n", mailFolder.c_str());
         return 1;
     }
     std::size_t count = 0;

@@ -39,7 +39,9 @@ function(add_subsystem_tests name)
     PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Every test ends within its time-out, so a hung one fails instead of stopping CI. The
   # heaviest take seconds on an idle machine and minutes on one busy with other builds.
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+  # Tests are named as GoogleTest names them: a parameter's printed value would make names
+  # of hundreds of characters, some holding addresses that change from run to run.
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 600)
 endfunction()

@@ -81,9 +81,15 @@ void Helper::run(std::istream& input) {
 }
 
 void Helper::answerOverlongLine(std::string start, bool quitDone) {
+    // A first word that runs to the end of the start was cut: it is no sequence number as
+    // typed, and echoing it would make an answer line of a megabyte.
+    const std::size_t seqStart = start.find_first_not_of(" \r\n");
+    if (start.find_first_of(" \r\n", seqStart) == std::string::npos) {
+        tmg::outline() << "(null) FAILURE";
+        return;
+    }
     const RequestLine line = splitRequestLine(std::move(start));
-    if (line.seq.empty()) tmg::outline() << "(null) FAILURE";
-    else if (quitDone) tmg::outline() << line.seq << refusalPrefix << kQuitRefusal;
+    if (quitDone) tmg::outline() << line.seq << refusalPrefix << kQuitRefusal;
     else tmg::outline() << line.seq << " FAILURE";
 }
 

@@ -45,6 +45,12 @@ TEST(RequestLineLimitTest, LineOverTheLimitIsReadPastAndRefused) {
         {"twice over", overLimit + "\n3 FILE x\n", "2 FAILURE\n3 LENGTH 1\n"},
         {"over, at the end of the input", overLimit, "2 FAILURE\n"},
         {"no seq in its start", std::string(limit + 1, ' ') + "\n3 FILE x\n", "(null) FAILURE\n3 LENGTH 1\n"},
+        // A seq cut at the limit is not echoed: the answer line stays short.
+        {"first word over the limit", std::string(limit + 1, 'x') + "\n3 FILE x\n", "(null) FAILURE\n3 LENGTH 1\n"},
+        {"digits over the limit", "  " + std::string(2 * limit, '7') + " FILE x\n3 FILE x\n",
+         "(null) FAILURE\n3 LENGTH 1\n"},
+        {"first word over the limit, after QUIT", "1 QUIT\n" + std::string(limit + 1, 'x') + "\n",
+         "1 OK \"Filter is shut down and waiting for standard output to be closed\"\n(null) FAILURE\n"},
         {"after QUIT", "1 QUIT\n" + overLimit + "\n",
          "1 OK \"Filter is shut down and waiting for standard output to be closed\"\n"
          "2 REJECTED \"QUIT command received, filter is shut down. Please restart the filter.\"\n"},

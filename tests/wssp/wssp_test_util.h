@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -26,12 +27,24 @@ inline std::ostream& operator<<(std::ostream& out, const RenderCase& c) {
 }
 
 // The parameterised test of the case tables: each test file instantiates it with its own
-// prefix ("Menus/RenderCaseTest.Writes/case0").
+// prefix ("MenuKinds/RenderCaseTest.Writes/0_BOOLMENU_yes").
 class RenderCaseTest : public testing::TestWithParam<RenderCase> {};
 
-// Test names "case0", "case1", ...: the cases' texts make poor test names.
+// Test names from the words of the page, after the case's number, which keeps them unique:
+// "3_IF_no_T_ELSE_E_ENDIF". At most 40 characters.
 inline std::string caseName(const testing::TestParamInfo<RenderCase>& info) {
-    return "case" + std::to_string(info.index);
+    std::string name = std::to_string(info.index);
+    bool gap = true;
+    for (const char* at = info.param.page; *at != '\0' && name.size() < 40; ++at) {
+        if (!std::isalnum(static_cast<unsigned char>(*at))) {
+            gap = true;
+            continue;
+        }
+        if (gap) name += '_';
+        name += *at;
+        gap = false;
+    }
+    return name;
 }
 
 inline cgp::DataSet dataOf(const std::string& text) {
