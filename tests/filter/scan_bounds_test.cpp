@@ -160,18 +160,21 @@ TEST(ScanBoundsTest, ASearchPastItsBoundCountsAsNotMatchedAndTheScanGoesOn) {
     EXPECT_EQ(s.log, "* [5] Rule Nested" + cutLog + "* [5] Rule Nested" + restLog);
 }
 
+// A message of count body lines of line, then the line "last".
+std::string repeatedThenLast(const std::string& line, int count) {
+    std::string message = "Subject: x\n\n";
+    for (int i = 0; i < count; ++i) message += line + "\n";
+    return message + "last\n";
+}
+
 // Fifty lines that each hold a search for days: one is cut, then the rule rests for the
 // rest of the message, and every other rule goes on matching. The next message meets the
 // rule again.
 TEST(ScanBoundsTest, ARulePastItsBudgetRestsForTheRestOfTheMessageOnly) {
     const FilterSettings rules = rulesOf("CONFIG\n  MAXBODYLINES: 60\nBODY\n  Look-Alike /" +
                                          filter_test::lookAlikeRule() + "/\n  Your /^your/\n  Last /^last$/\n");
-    std::string message = "Subject: x\n\n";
-    for (int i = 0; i < 50; ++i) message += filter_test::lookAlikeLine() + "\n";
-    message += "last\n";
-
     cgp::MessageScanner scanner;
-    std::istringstream first(message);
+    std::istringstream first(repeatedThenLast(filter_test::lookAlikeLine(), 50));
     const double start = processorNow();
     Scanned s = scan(scanner, rules, first);
     EXPECT_LT(processorNow() - start, 1.0);
@@ -189,12 +192,8 @@ TEST(ScanBoundsTest, ARulePastItsBudgetRestsForTheRestOfTheMessageOnly) {
 TEST(ScanBoundsTest, SearchesThatEachEndUnderTheBoundShareTheRulesBudget) {
     const FilterSettings rules = rulesOf("CONFIG\n  MAXBODYLINES: 60\nBODY\n  Claim /" + filter_test::claimRule() +
                                          "/i\n  Last /^last$/\n");
-    std::string message = "Subject: x\n\n";
-    for (int i = 0; i < 51; ++i) message += filter_test::claimLine(46) + "\n";
-    message += "last\n";
-
     cgp::MessageScanner scanner;
-    std::istringstream first(message);
+    std::istringstream first(repeatedThenLast(filter_test::claimLine(46), 51));
     const double start = processorNow();
     Scanned s = scan(scanner, rules, first);
     // The budget, the search running when it ends (within its bound), and the other lines.
