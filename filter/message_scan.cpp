@@ -212,13 +212,23 @@ bool MessageScanner::lineMatches(const FilterSettings::Rule& rule, std::size_t n
     std::string failure;
     SearchLimits limits;
     limits.deadline = deadline;
-    std::int64_t& used = spent[number];
-    const std::int64_t budget = std::chrono::nanoseconds(ruleTimeBudget).count();
-    const bool cutAtBound = budget - used >= std::chrono::nanoseconds(searchTimeBound).count();
-    if (!cutAtBound) limits.processorTime = std::chrono::nanoseconds(budget - used);
+    const std::int64_t used = spent[number];
+    if (used != 0)
+        limits.processorTime = std::min<std::chrono::nanoseconds>(searchTimeBound, ruleTimeBudget - std::chrono::nanoseconds(used));
     std::chrono::nanoseconds took{0};
     const SearchOutcome outcome =
         searchWithin(line.data(), line.data() + line.size(), rule.pattern, limits, &failure, &took);
+    // Nearly every search answers before it is charged anything.
+    if (took.count() == 0 && (outcome == SearchOutcome::Found || outcome == SearchOutcome::NotFound))
+        return outcome == SearchOutcome::Found;
+    failed = outcome != SearchOutcome::Found && outcome != SearchOutcome::NotFound;
+    return settle(rule, number, outcome, limits.processorTime, took, failure);
+}
+
+bool MessageScanner::settle(const FilterSettings::Rule& rule, std::size_t number, SearchOutcome outcome,
+                            std::chrono::nanoseconds limit, std::chrono::nanoseconds took, const std::string& failure) {
+    const std::int64_t budget = std::chrono::nanoseconds(ruleTimeBudget).count();
+    std::int64_t& used = spent[number];
     used += took.count();
     switch (outcome) {
         case SearchOutcome::Found:
@@ -227,7 +237,8 @@ bool MessageScanner::lineMatches(const FilterSettings::Rule& rule, std::size_t n
             tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: " << failure;
             break;
         case SearchOutcome::OverBound:
-            if (cutAtBound)
+            // Cut at the bound of one search, or at what was left of the rule's budget.
+            if (limit >= searchTimeBound)
                 tmg::logline(requestNumber) << "Rule " << rule.name << " could not be matched: the search ran past "
                                             << describe(searchTimeBound) << " of processor time";
             used = std::max(used, budget);
@@ -242,9 +253,7 @@ bool MessageScanner::lineMatches(const FilterSettings::Rule& rule, std::size_t n
         tmg::logline(requestNumber) << "Rule " << rule.name << " not tested on the rest of this message: its searches took "
                                     << describe(ruleTimeBudget) << " of processor time";
     }
-    if (outcome == SearchOutcome::Found) return true;
-    failed = outcome != SearchOutcome::NotFound;
-    return false;
+    return outcome == SearchOutcome::Found;
 }
 
 void MessageScanner::findTwins(const std::vector<FilterSettings::Rule>& first,

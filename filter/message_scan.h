@@ -109,6 +109,11 @@ private:
     // The one place where a line meets a rule; failed is set when the search failed or was
     // cut.
     bool lineMatches(const FilterSettings::Rule& rule, std::size_t number, bool& failed);
+    // After a search that was charged time or did not answer: charges the rule, logs what
+    // happened to it, and rests it once its budget is spent. Returns whether it matched.
+    [[gnu::noinline]] bool settle(const FilterSettings::Rule& rule, std::size_t number, SearchOutcome outcome,
+                                  std::chrono::nanoseconds limit, std::chrono::nanoseconds took,
+                                  const std::string& failure);
     // Finds the rules of the lists (numbered one after the other) that share a pattern.
     static void findTwins(const std::vector<FilterSettings::Rule>& first, const std::vector<FilterSettings::Rule>& full,
                           Twins& twins);
