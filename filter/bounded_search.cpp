@@ -128,15 +128,22 @@ std::int64_t charged() {
            (nanosecondsOn(CLOCK_THREAD_CPUTIME_ID) - watch.processorStart);
 }
 
+// What a block of size bytes takes, as the system's allocator rounds it, with its header.
+constexpr std::int64_t heldFor(std::size_t size) { return static_cast<std::int64_t>((size + 16 + 15) & ~std::size_t{15}); }
+
 // The bytes of a copy of match results: past copiesBound the search fails as Boost's own
-// does when its stack is full; each byte is work, charged as steps.
-void holdCopy(std::size_t size) {
-    // As the system's allocator rounds it, with its header.
-    const auto bytes = static_cast<std::int64_t>((size + 16 + 15) & ~std::size_t{15});
+// does when its stack is full; each byte is work, charged as steps. Out of line, as are
+// releases, so that the matcher's own code stays as small as without the count.
+[[gnu::noinline, gnu::cold]] void holdCopy(std::size_t size) {
+    const std::int64_t bytes = heldFor(size);
     watch.bytes += bytes;
     if (watch.bytes > copiesBound && !watch.cut) cut(SearchOutcome::Failed);
     stepsLeft -= bytes / bytesPerStep;
     if (stepsLeft < 0) look();
+}
+
+[[gnu::noinline, gnu::cold]] void releaseCopy(std::size_t size) {
+    watch.bytes -= heldFor(size);
 }
 
 // The allocator of the match results: their copies count against the search's memory, and
@@ -152,7 +159,7 @@ struct CopyCounter {
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, std::size_t n) {
-        watch.bytes -= static_cast<std::int64_t>((n * sizeof(T) + 16 + 15) & ~std::size_t{15});
+        releaseCopy(n * sizeof(T));
         std::allocator<T>().deallocate(p, n);
     }
     friend bool operator==(const CopyCounter&, const CopyCounter&) { return true; }
