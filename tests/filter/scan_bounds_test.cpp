@@ -14,7 +14,6 @@
 #include "tests/filter/look_alike_rule.h"
 #include "tests/support/capture_stdout.h"
 #include "tests/support/processor_time.h"
-#include "tests/support/sanitizer_build.h"
 
 using testsupport::CaptureStdout;
 
@@ -240,9 +239,11 @@ TEST(ScanBoundsTest, RulesOfManyGroupsAreCutAtTheBoundsOfTimeAndMemory) {
         // Within the bound and a margin.
         EXPECT_LT(processorNow() - start, 0.6);
         EXPECT_EQ(s.lines, Lines{"X-Regex-Match: Done"});
-        // A sanitizer's allocator is slow enough on a busy machine for the time bound to
-        // come before the memory bound; either ends the search.
-        if (!testsupport::underSanitizer || s.log != "* [5] Rule Hungry" + cutLog + "* [5] Rule Hungry" + restLog) {
+        // On a busy machine, or under a sanitizer's slow allocator, the time bound may come
+        // before the memory bound (a virtual machine's thread clock counts time the host took
+        // from it); either ends the search. BoundedSearchTest gives the memory bound time to
+        // spare.
+        if (s.log != "* [5] Rule Hungry" + cutLog + "* [5] Rule Hungry" + restLog) {
             EXPECT_EQ(s.log, c.log);
         }
 
