@@ -232,6 +232,26 @@ private:
     const char* p = nullptr;
 };
 
+template <class Results>
+SearchOutcome searchInto(const char* first, const char* last, const boost::regex& expression, Results& results,
+                         std::string* failure) {
+    try {
+        return boost::regex_search(CountingIterator(first), CountingIterator(last), results, expression,
+                                   boost::match_default | boost::match_any)
+                   ? SearchOutcome::Found
+                   : SearchOutcome::NotFound;
+    } catch (const Cut& c) {
+        if (c.outcome == SearchOutcome::Failed && failure) *failure = searchMemoryFailure;
+        return c.outcome;
+    } catch (const std::exception& e) {
+        if (failure) *failure = e.what();
+        return SearchOutcome::Failed;
+    } catch (...) {
+        if (failure) *failure = "unknown error";
+        return SearchOutcome::Failed;
+    }
+}
+
 }  // namespace
 
 const char* const searchMemoryFailure = "the search needed more than 64 MB of memory";
@@ -262,23 +282,16 @@ SearchOutcome searchWithin(const char* first, const char* last, const boost::reg
     watch.cut = false;
     // The results of this thread's last search, reused: Boost's search without them makes
     // and frees a vector of its own every time, a few percent of a short search. With
-    // match_any, as that search passes, the answer is the same.
-    thread_local boost::match_results<CountingIterator, CopyCounter<boost::sub_match<CountingIterator>>> results;
+    // match_any, as that search passes, the answer is the same. Only a rule that recurses
+    // copies them, so only such a rule's search counts its copies: the others keep the
+    // matcher that the library's allocator makes, a little faster.
     SearchOutcome outcome;
-    try {
-        outcome = boost::regex_search(CountingIterator(first), CountingIterator(last), results, expression,
-                                      boost::match_default | boost::match_any)
-                      ? SearchOutcome::Found
-                      : SearchOutcome::NotFound;
-    } catch (const Cut& c) {
-        outcome = c.outcome;
-        if (outcome == SearchOutcome::Failed && failure) *failure = searchMemoryFailure;
-    } catch (const std::exception& e) {
-        outcome = SearchOutcome::Failed;
-        if (failure) *failure = e.what();
-    } catch (...) {
-        outcome = SearchOutcome::Failed;
-        if (failure) *failure = "unknown error";
+    if (expression.get_data().m_has_recursions) {
+        thread_local boost::match_results<CountingIterator, CopyCounter<boost::sub_match<CountingIterator>>> counted;
+        outcome = searchInto(first, last, expression, counted, failure);
+    } else {
+        thread_local boost::match_results<CountingIterator> results;
+        outcome = searchInto(first, last, expression, results, failure);
     }
     if (took) *took = std::chrono::nanoseconds(charged());
     return outcome;
