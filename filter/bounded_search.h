@@ -16,8 +16,8 @@ namespace cgp {
 // by a long rule may run for days, and the filter, which scans one message at a time,
 // would hold all mail for as long; a rule of thousands of groups that recurses copies them
 // all at every step, outside Boost's own limit on its stack. A bounded search runs Boost's
-// matcher through an iterator that counts its steps, and through match results whose
-// allocator counts the bytes the copies take (charged as steps too). Every so many steps
+// matcher through an iterator that counts its steps and, for a rule that recurses, through
+// match results whose allocator counts the bytes the copies take (charged as steps too). Every so many steps
 // it looks at the clocks (this thread's processor time, the monotonic clock); past a limit
 // it unwinds the search with an exception of its own, on this thread, leaving nothing
 // running or held.
