@@ -61,7 +61,6 @@ ScanResult MessageScanner::scan(std::istream& in, const FilterSettings& rules, b
     matched.assign(rules.names().size(), 0);
     const std::size_t ruleCount = rules.headerRules().size() + rules.bodyRules().size() + rules.fullRules().size();
     spent.assign(ruleCount, 0);
-    if (anySpentAll || spentAll.size() != ruleCount) spentAll.assign(ruleCount, 0);
     anySpentAll = false;
     longLine = false;
     timeUp = false;
@@ -181,7 +180,7 @@ void MessageScanner::testLine(const std::vector<FilterSettings::Rule>& first,
 bool MessageScanner::test(const FilterSettings::Rule& rule, std::size_t number, Twins* twins, std::uint32_t index) {
     // Once a name has matched the answer cannot change, so its rules rest.
     if (matched[rule.nameIndex]) return true;
-    if (anySpentAll && spentAll[number]) return true;
+    if (anySpentAll && spent[number] >= std::chrono::nanoseconds(ruleTimeBudget).count()) return true;
     if (outOfTime()) return false;
     std::uint32_t twin = twins ? twins->first[index] : 0;
     bool hit = false, failed = false;
@@ -229,6 +228,7 @@ bool MessageScanner::settle(const FilterSettings::Rule& rule, std::size_t number
                             std::chrono::nanoseconds limit, std::chrono::nanoseconds took, const std::string& failure) {
     const std::int64_t budget = std::chrono::nanoseconds(ruleTimeBudget).count();
     std::int64_t& used = spent[number];
+    const bool wasWithin = used < budget;
     used += took.count();
     switch (outcome) {
         case SearchOutcome::Found:
@@ -247,8 +247,7 @@ bool MessageScanner::settle(const FilterSettings::Rule& rule, std::size_t number
             outOfTime();  // logs that the scan stopped
             break;
     }
-    if (used >= budget && !spentAll[number]) {
-        spentAll[number] = 1;
+    if (wasWithin && used >= budget) {
         anySpentAll = true;
         tmg::logline(requestNumber) << "Rule " << rule.name << " not tested on the rest of this message: its searches took "
                                     << describe(ruleTimeBudget) << " of processor time";

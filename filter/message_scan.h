@@ -129,9 +129,8 @@ private:
     Twins headerTwins;
     Twins bodyTwins;
     // By rule number (header rules, then body rules, then full rules), in this message: the
-    // nanoseconds its searches were charged, and whether it has spent ruleTimeBudget.
+    // nanoseconds its searches were charged; and whether any rule has spent ruleTimeBudget.
     std::vector<std::int64_t> spent;
-    std::vector<char> spentAll;
     bool anySpentAll = false;
     bool librarySearch = false;
     std::chrono::milliseconds timeBudget = scanTimeBudget;
