@@ -1,4 +1,7 @@
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "foundation/date_time.h"
 #include "wssp/wssp_page.h"
@@ -35,17 +38,62 @@ const std::string& nameAt(const std::vector<DataSet>& table, std::size_t index) 
 
 std::string twoDigits(int value) { return tmg::zeroPad(static_cast<std::uint64_t>(value), 2); }
 
-// Replaces every occurrence of the two-byte code, scanning on behind each inserted text.
-template <class Make>
-void replaceCode(std::string& picture, const char* code, Make make) {
-    std::size_t at = picture.find(code);
-    if (at == std::string::npos) return;
-    const std::string replacement = make();
-    do {
-        picture.replace(at, 2, replacement);
-        at = picture.find(code, at + replacement.size());
-    } while (at != std::string::npos);
-}
+// The codes are replaced one after the other, each over the text the ones before it left,
+// so an inserted text can complete a later code: a caret before "^M" in November leaves
+// "^Nov", whose "^N" the month number replaces. Replacing in place, code after code, shifts
+// the tail at every occurrence; here the picture flows once through one replacer per code,
+// in order, each holding back at most the caret it has just seen, and what a replacer
+// writes flows on into the next. The result is the same text, in time linear in the
+// picture's length.
+class CodeChain {
+public:
+    struct Code {
+        char letter;            // the code is "^" and this letter
+        std::string_view text;  // what replaces it
+    };
+    static constexpr std::size_t kCodes = 13;
+
+    CodeChain(const Code (&order)[kCodes], std::string& output) : codes(order), out(output) {}
+
+    void put(char c) { feed(0, c); }
+    // Whether a replacer holds a caret; if not, bytes other than "^" pass every one unchanged.
+    bool holding() const { return held != 0; }
+    // Passes on the carets still held: the picture ended after them.
+    void finish() {
+        for (std::size_t stage = 0; stage < kCodes; ++stage) {
+            if (release(stage)) feed(stage + 1, '^');
+        }
+    }
+
+private:
+    bool release(std::size_t stage) {
+        const std::uint32_t bit = std::uint32_t{1} << stage;
+        if ((held & bit) == 0) return false;
+        held &= ~bit;
+        return true;
+    }
+
+    void feed(std::size_t stage, char c) {
+        for (; stage < kCodes; ++stage) {
+            if (release(stage)) {
+                if (c == codes[stage].letter) {
+                    for (char inserted : codes[stage].text) feed(stage + 1, inserted);
+                    return;
+                }
+                feed(stage + 1, '^');
+            }
+            if (c == '^') {
+                held |= std::uint32_t{1} << stage;
+                return;
+            }
+        }
+        out.push_back(c);
+    }
+
+    const Code (&codes)[kCodes];
+    std::string& out;
+    std::uint32_t held = 0;  // bit i: replacer i holds a caret
+};
 
 }  // namespace
 
@@ -70,24 +118,48 @@ std::string WSSPPage::formatDate(std::int64_t time, std::string picture, bool lo
 
     const int year = date.year();
     const int hour = date.hour();
-    replaceCode(picture, "^D", [&] { return twoDigits(date.day()); });
-    replaceCode(picture, "^d", [&] { return std::to_string(date.day()); });
-    replaceCode(picture, "^M", [&] { return nameAt(monthNameTable, static_cast<std::size_t>(date.month() % 12)); });
-    replaceCode(picture, "^N", [&] { return twoDigits(date.month() + 1); });
-    replaceCode(picture, "^n", [&] { return std::to_string(date.month() + 1); });
-    replaceCode(picture, "^Y", [&] { return twoDigits((year % 100 + 100) % 100); });
-    replaceCode(picture, "^y", [&] {
-        char text[24];
-        std::snprintf(text, sizeof text, "%04d", year);
-        return std::string(text);
-    });
-    replaceCode(picture, "^s", [&] { return twoDigits(date.second()); });
-    replaceCode(picture, "^m", [&] { return twoDigits(date.minute()); });
-    replaceCode(picture, "^H", [&] { return twoDigits(hour); });
-    replaceCode(picture, "^h", [&] { return std::to_string(hour % 12 == 0 ? 12 : hour % 12); });
-    replaceCode(picture, "^t", [&] { return nameAt(dayHalfTable, hour < 12 ? 0 : 1); });
-    replaceCode(picture, "^W", [&] { return nameAt(weekdayNameTable, static_cast<std::size_t>(date.weekday())); });
-    return picture;
+    char fullYear[24];
+    std::snprintf(fullYear, sizeof fullYear, "%04d", year);
+    const std::string numbers[] = {twoDigits(date.day()),
+                                   std::to_string(date.day()),
+                                   twoDigits(date.month() + 1),
+                                   std::to_string(date.month() + 1),
+                                   twoDigits((year % 100 + 100) % 100),
+                                   twoDigits(date.second()),
+                                   twoDigits(date.minute()),
+                                   twoDigits(hour),
+                                   std::to_string(hour % 12 == 0 ? 12 : hour % 12)};
+    const CodeChain::Code order[CodeChain::kCodes] = {
+        {'D', numbers[0]},
+        {'d', numbers[1]},
+        {'M', nameAt(monthNameTable, static_cast<std::size_t>(date.month() % 12))},
+        {'N', numbers[2]},
+        {'n', numbers[3]},
+        {'Y', numbers[4]},
+        {'y', fullYear},
+        {'s', numbers[5]},
+        {'m', numbers[6]},
+        {'H', numbers[7]},
+        {'h', numbers[8]},
+        {'t', nameAt(dayHalfTable, hour < 12 ? 0 : 1)},
+        {'W', nameAt(weekdayNameTable, static_cast<std::size_t>(date.weekday()))},
+    };
+    std::string out;
+    out.reserve(picture.size() + picture.size() / 2);
+    CodeChain chain(order, out);
+    for (std::size_t at = 0; at < picture.size();) {
+        if (!chain.holding()) {
+            // Up to the next caret nothing can change.
+            std::size_t caret = picture.find('^', at);
+            if (caret == std::string::npos) caret = picture.size();
+            out.append(picture, at, caret - at);
+            at = caret;
+            if (at == picture.size()) break;
+        }
+        chain.put(picture[at++]);
+    }
+    chain.finish();
+    return out;
 }
 
 }  // namespace cgp
