@@ -38,6 +38,10 @@ const std::string& nameAt(const std::vector<DataSet>& table, std::size_t index) 
 
 std::string twoDigits(int value) { return tmg::zeroPad(static_cast<std::uint64_t>(value), 2); }
 
+// The codes' letters, in the order they are replaced.
+constexpr char kLetters[] = "DdMNnYysmHhtW";
+constexpr std::size_t kCodes = sizeof kLetters - 1;
+
 // The codes are replaced one after the other, each over the text the ones before it left,
 // so an inserted text can complete a later code: a caret before "^M" in November leaves
 // "^Nov", whose "^N" the month number replaces. Replacing in place, code after code, shifts
@@ -47,20 +51,28 @@ std::string twoDigits(int value) { return tmg::zeroPad(static_cast<std::uint64_t
 // picture's length.
 class CodeChain {
 public:
-    struct Code {
-        char letter;            // the code is "^" and this letter
-        std::string_view text;  // what replaces it
-    };
-    static constexpr std::size_t kCodes = 13;
-
-    CodeChain(const Code (&order)[kCodes], std::string& output) : codes(order), out(output) {}
+    // textOf(i) gives the text of the code kLetters[i]. A code whose letter is neither in
+    // the picture nor in the text of a code before it in the chain can never be complete:
+    // it is left out, and its text not made.
+    template <class TextOf>
+    CodeChain(const std::string& picture, TextOf textOf, std::string& output) : out(output) {
+        bool seen[256] = {};
+        for (unsigned char c : picture) seen[c] = true;
+        for (std::size_t i = 0; i < kCodes; ++i) {
+            if (!seen[static_cast<unsigned char>(kLetters[i])]) continue;
+            letters[count] = kLetters[i];
+            texts[count] = textOf(i);
+            for (unsigned char c : texts[count]) seen[c] = true;
+            ++count;
+        }
+    }
 
     void put(char c) { feed(0, c); }
     // Whether a replacer holds a caret; if not, bytes other than "^" pass every one unchanged.
     bool holding() const { return held != 0; }
     // Passes on the carets still held: the picture ended after them.
     void finish() {
-        for (std::size_t stage = 0; stage < kCodes; ++stage) {
+        for (std::size_t stage = 0; stage < count; ++stage) {
             if (release(stage)) feed(stage + 1, '^');
         }
     }
@@ -74,10 +86,10 @@ private:
     }
 
     void feed(std::size_t stage, char c) {
-        for (; stage < kCodes; ++stage) {
+        for (; stage < count; ++stage) {
             if (release(stage)) {
-                if (c == codes[stage].letter) {
-                    for (char inserted : codes[stage].text) feed(stage + 1, inserted);
+                if (c == letters[stage]) {
+                    feed(stage + 1, texts[stage]);
                     return;
                 }
                 feed(stage + 1, '^');
@@ -90,7 +102,17 @@ private:
         out.push_back(c);
     }
 
-    const Code (&codes)[kCodes];
+    void feed(std::size_t stage, std::string_view text) {
+        if (stage == count) {
+            out.append(text);
+            return;
+        }
+        for (char c : text) feed(stage, c);
+    }
+
+    char letters[kCodes] = {};
+    std::string texts[kCodes];
+    std::size_t count = 0;
     std::string& out;
     std::uint32_t held = 0;  // bit i: replacer i holds a caret
 };
@@ -118,35 +140,30 @@ std::string WSSPPage::formatDate(std::int64_t time, std::string picture, bool lo
 
     const int year = date.year();
     const int hour = date.hour();
-    char fullYear[24];
-    std::snprintf(fullYear, sizeof fullYear, "%04d", year);
-    const std::string numbers[] = {twoDigits(date.day()),
-                                   std::to_string(date.day()),
-                                   twoDigits(date.month() + 1),
-                                   std::to_string(date.month() + 1),
-                                   twoDigits((year % 100 + 100) % 100),
-                                   twoDigits(date.second()),
-                                   twoDigits(date.minute()),
-                                   twoDigits(hour),
-                                   std::to_string(hour % 12 == 0 ? 12 : hour % 12)};
-    const CodeChain::Code order[CodeChain::kCodes] = {
-        {'D', numbers[0]},
-        {'d', numbers[1]},
-        {'M', nameAt(monthNameTable, static_cast<std::size_t>(date.month() % 12))},
-        {'N', numbers[2]},
-        {'n', numbers[3]},
-        {'Y', numbers[4]},
-        {'y', fullYear},
-        {'s', numbers[5]},
-        {'m', numbers[6]},
-        {'H', numbers[7]},
-        {'h', numbers[8]},
-        {'t', nameAt(dayHalfTable, hour < 12 ? 0 : 1)},
-        {'W', nameAt(weekdayNameTable, static_cast<std::size_t>(date.weekday()))},
+    auto textOf = [&](std::size_t code) -> std::string {
+        switch (kLetters[code]) {
+        case 'D': return twoDigits(date.day());
+        case 'd': return std::to_string(date.day());
+        case 'M': return nameAt(monthNameTable, static_cast<std::size_t>(date.month() % 12));
+        case 'N': return twoDigits(date.month() + 1);
+        case 'n': return std::to_string(date.month() + 1);
+        case 'Y': return twoDigits((year % 100 + 100) % 100);
+        case 'y': {
+            char text[24];
+            std::snprintf(text, sizeof text, "%04d", year);
+            return text;
+        }
+        case 's': return twoDigits(date.second());
+        case 'm': return twoDigits(date.minute());
+        case 'H': return twoDigits(hour);
+        case 'h': return std::to_string(hour % 12 == 0 ? 12 : hour % 12);
+        case 't': return nameAt(dayHalfTable, hour < 12 ? 0 : 1);
+        default: return nameAt(weekdayNameTable, static_cast<std::size_t>(date.weekday()));
+        }
     };
     std::string out;
     out.reserve(picture.size() + picture.size() / 2);
-    CodeChain chain(order, out);
+    CodeChain chain(picture, textOf, out);
     for (std::size_t at = 0; at < picture.size();) {
         if (!chain.holding()) {
             // Up to the next caret nothing can change.
