@@ -165,7 +165,7 @@ std::string WSSPPage::formatDate(std::int64_t time, std::string picture, bool lo
     out.reserve(picture.size() + picture.size() / 2);
     CodeChain chain(picture, textOf, out);
     for (std::size_t at = 0; at < picture.size();) {
-        if (!chain.holding()) {
+        if (!chain.holding() && picture[at] != '^') {
             // Up to the next caret nothing can change.
             std::size_t caret = picture.find('^', at);
             if (caret == std::string::npos) caret = picture.size();
