@@ -3,6 +3,9 @@
 // same output's pieces, computed beforehand, appended to a std::string. Both once with
 // ordinary texts and once with texts dense in "& < > \"". Prints MB/s and ratios measured
 // in this run.
+//
+// Then date pictures of 1 MiB: of "^M", "^y" and "^W", whose texts the later codes read
+// again, against one of "^D", a two-byte code, the baseline. Best of 3 each.
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -131,6 +134,24 @@ bool compare(const char* label, bool dense, const cgp::WSSPNode* page) {
     return true;
 }
 
+void longDatePictures() {
+    const std::size_t codes = 512 * 1024;
+    auto secondsFor1MiB = [&](const char* code, std::size_t& size) {
+        std::string picture;
+        picture.reserve(2 * codes);
+        for (std::size_t i = 0; i < codes; ++i) picture += code;
+        return best([&] { size = cgp::WSSPPage::formatDate(0, picture, false).size(); }, 3);
+    };
+    std::size_t size = 0;
+    const double baseline = secondsFor1MiB("^D", size);
+    std::printf("date picture of 1 MiB: ^D %8.1f ms (baseline, %zu bytes out)\n", baseline * 1e3, size);
+    for (const char* code : {"^M", "^y", "^W"}) {
+        const double seconds = secondsFor1MiB(code, size);
+        std::printf("date picture of 1 MiB: %s %8.1f ms  ratio %6.2f  (%zu bytes out)\n", code, seconds * 1e3,
+                    seconds / baseline, size);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -143,5 +164,6 @@ int main() {
     // first option is the selected one in every row, as the pieces say.
     bool ok = compare("plain", false, page.get());
     ok = compare("dense", true, page.get()) && ok;
+    longDatePictures();
     return ok ? 0 : 1;
 }

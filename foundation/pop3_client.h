@@ -35,8 +35,11 @@ public:
     // Throws InvalidServerResponseException when refused.
     int status();
     // State 2. Writes message number to out: every line ended by a single "\n", the
-    // dot-stuffing undone, without the final "." line. Throws
-    // InvalidServerResponseException when refused (lastResponse then holds the reply).
+    // dot-stuffing undone, without the final "." line. Lines are written as they arrive,
+    // however long, so the client holds none of them. Throws
+    // InvalidServerResponseException when refused (lastResponse then holds the reply), and
+    // ConnectionResetException when the connection ends before the "." line, out then
+    // holding the message so far (its last line possibly unfinished).
     void retrieve(std::uint32_t number, std::ostream& out);
     // State 2. Deletes message number. Throws InvalidServerResponseException when refused.
     void remove(std::uint32_t number);

@@ -4,73 +4,92 @@
 
 namespace tmg::detail {
 
-bool Pop3MessageReader::takeLine(const char* line, std::size_t length, bool endsWithLf) {
-    if (inStatusLine) {
-        inStatusLine = false;
-        return false;
-    }
-    if (dotRules && length > 0 && line[0] == '.') {
-        if (length == 1) return true;
-        if (line[1] == '.') {
-            ++line;
-            --length;
-        }
-    }
-    // A line that ends with LF in the input can go out with that LF in one write.
-    if (endsWithLf) {
-        out.write(line, static_cast<std::streamsize>(length + 1));
-    } else {
-        out.write(line, static_cast<std::streamsize>(length));
-        out.put('\n');
-    }
-    return false;
+namespace {
+
+// The first CR or LF in [from, end), or end.
+const char* lineEnd(const char* from, const char* end) {
+    while (from < end && *from != '\r' && *from != '\n') ++from;
+    return from;
 }
 
+}  // namespace
+
 bool Pop3MessageReader::feed(const char* data, std::size_t length) {
-    if (done) return true;
-    // Lines wholly inside this piece are taken from it directly; the unfinished tail is
-    // appended to, never copied whole again, so a long line costs its length once.
-    const char* bytes = data;
-    std::size_t size = length;
-    std::size_t from = 0;
-    if (!pending.empty()) {
-        pending.append(data, length);
-        bytes = pending.data();
-        size = pending.size();
-        from = scanned;
-    }
-    std::size_t lineStart = 0;
-    std::size_t i = from;
-    for (; i < size; ++i) {
-        char c = bytes[i];
-        if (c != '\r' && c != '\n') continue;
-        std::size_t endLength = 1;
-        bool lone = false;
-        if (c == '\r') {
-            if (i + 1 == size) break;
-            if (bytes[i + 1] == '\n')
-                endLength = 2;
-            else
-                lone = true;
+    const char* at = data;
+    const char* const end = data + length;
+    while (at < end) {
+        if (afterCr) {
+            // A lone CR ends a line as CR LF does, but the line after it (unless the CR
+            // ended the status line) is text whatever it begins with.
+            afterCr = false;
+            if (*at == '\n') {
+                ++at;
+                dotRules = true;
+            } else {
+                dotRules = crEndedStatus;
+            }
+            continue;
         }
-        bool afterStatus = inStatusLine;
-        // The line's LF is its own last byte when it is a lone LF.
-        bool endsWithLf = c == '\n';
-        if (takeLine(bytes + lineStart, i - lineStart, endsWithLf)) {
-            done = true;
-            pending.clear();
+        switch (place) {
+        case Place::Finished:
             return true;
+        case Place::StatusLine: {
+            const char* stop = lineEnd(at, end);
+            if (stop == end) return false;
+            place = Place::LineStart;
+            dotRules = true;
+            afterCr = *stop == '\r';
+            crEndedStatus = true;
+            at = stop + 1;
+            break;
         }
-        dotRules = afterStatus || !lone;
-        lineStart = i + endLength;
-        i = lineStart - 1;
+        case Place::LineStart:
+            if (dotRules && *at == '.') {
+                place = Place::Dot;
+                ++at;
+            } else {
+                place = Place::Text;
+            }
+            break;
+        case Place::Dot:
+            if (*at == '\n') {
+                place = Place::Finished;
+                return true;
+            }
+            if (*at == '\r') {
+                place = Place::DotCr;
+                ++at;
+                break;
+            }
+            // ".." stands for "."; the second dot is written as the line's text.
+            if (*at != '.') out.put('.');
+            place = Place::Text;
+            break;
+        case Place::DotCr:
+            place = Place::Finished;
+            return true;
+        case Place::Text: {
+            const char* stop = lineEnd(at, end);
+            if (stop == end) {
+                out.write(at, end - at);
+                return false;
+            }
+            if (*stop == '\n') {
+                out.write(at, stop + 1 - at);
+            } else {
+                out.write(at, stop - at);
+                out.put('\n');
+                afterCr = true;
+                crEndedStatus = false;
+            }
+            place = Place::LineStart;
+            dotRules = true;
+            at = stop + 1;
+            break;
+        }
+        }
     }
-    scanned = (i < size ? i : size) - lineStart;
-    if (bytes == data)
-        pending.assign(data + lineStart, size - lineStart);
-    else if (lineStart > 0)
-        pending.erase(0, lineStart);  // a line ended in this piece: what is left came with it
-    return false;
+    return place == Place::Finished;
 }
 
 }  // namespace tmg::detail

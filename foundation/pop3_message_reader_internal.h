@@ -13,7 +13,14 @@ namespace tmg::detail {
 // the message to out: every line with a single "\n", ".." at a line's start as ".", ending
 // at a line of exactly ".". A line ends at CR LF, a lone LF or a lone CR; only a line after
 // the status line, a CR LF or a lone LF is subject to the dot rules, so what follows a lone
-// CR is written unchanged. A CR at the end of a piece waits for the next piece.
+// CR is written unchanged.
+//
+// A line's bytes are written as they come: the reader keeps no line, only a few flags, so
+// its memory is the same whatever a line's length. What it holds back is what the next
+// byte still decides: a "." that begins a line (the end of the message, or a dot to drop,
+// or text), and whether an LF after a CR belongs to that CR. The end line is read up to
+// the byte that settles its end: its LF, or the byte after its CR. Should the reply stop
+// early, out holds the message up to there, its last line possibly unfinished.
 class Pop3MessageReader {
 public:
     explicit Pop3MessageReader(std::ostream& sink) : out(sink) {}
@@ -21,18 +28,23 @@ public:
     // Returns true once the end line has been read; later bytes are ignored.
     bool feed(const char* data, std::size_t length);
     bool feed(const std::string& bytes) { return feed(bytes.data(), bytes.size()); }
-    bool finished() const { return done; }
+    bool finished() const { return place == Place::Finished; }
 
 private:
-    // Handles one line (without its end); true when it ends the message.
-    bool takeLine(const char* line, std::size_t length, bool endsWithLf);
+    enum class Place {
+        StatusLine,  // inside the status line, which is dropped
+        LineStart,   // at the start of a message line
+        Dot,         // after a "." that began a line under the dot rules
+        DotCr,       // after "." and CR: the end line, once the next byte is there
+        Text,        // inside a line, writing it
+        Finished,
+    };
 
+    Place place = Place::StatusLine;
+    bool afterCr = false;      // the last line ended at a CR: an LF next belongs to it
+    bool crEndedStatus = false;  // that CR ended the status line
+    bool dotRules = true;      // the line at LineStart is subject to the dot rules
     std::ostream& out;
-    std::string pending;       // the unfinished last line, a trailing CR included
-    std::size_t scanned = 0;   // bytes of pending known to hold no line end
-    bool inStatusLine = true;
-    bool dotRules = true;
-    bool done = false;
 };
 
 }  // namespace tmg::detail

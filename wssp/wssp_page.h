@@ -94,8 +94,11 @@ public:
     // time. Codes, replaced in this order: ^D ^d day, ^M month name, ^N ^n month number,
     // ^Y two-digit year, ^y full year (four digits at least), ^s ^m seconds and minutes,
     // ^H hour 0-23, ^h hour 1-12, ^t day half, ^W weekday name; two-digit codes are
-    // zero-padded. Any other caret stays. A name missing from a given table is written as
-    // nothing. The empty string when the time is out of the calendar's range.
+    // zero-padded. Any other caret stays. Each code is replaced in the text the codes
+    // before it left, so a caret before an inserted name can make a later code of it ("^^M"
+    // in November gives "^Nov", then "11ov"). A name missing from a given table is written
+    // as nothing. The empty string when the time is out of the calendar's range. Time
+    // linear in the picture's length.
     static std::string formatDate(std::int64_t time, std::string picture, bool local,
                                   const std::vector<DataSet>& monthNameTable = monthNames(),
                                   const std::vector<DataSet>& weekdayNameTable = weekdayNames(),

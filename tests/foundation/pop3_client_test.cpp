@@ -167,22 +167,63 @@ TEST(Pop3Retrieve, MessageLinesTable) {
         {"terminator split", {"+OK\r\nend\r\n.", "\r", "\n"}, "end\n"},
         {"status line split", {"+O", "K\r", "\nm\r\n.\r\n"}, "m\n"},
         {"bytes after the end are ignored", {"+OK\r\n.\r\nstray\r\n"}, ""},
+        {"lone cr after the status line keeps the dot rules", {"+OK\r..a\r\n.\r\n"}, ".a\n"},
+        {"cr cr lf is two lines", {"+OK\r\na\r\r\n..b\r\n.\rx"}, "a\n\n.b\n"},
+        {"empty lines and dots", {"+OK\r\n\r\n\n..\r\n...\n.\n"}, "\n\n.\n..\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool finished = false;
         EXPECT_EQ(splitMessage(c.pieces, &finished), c.message);
         EXPECT_TRUE(finished);
-        // Byte by byte gives the same message.
+        // Cut anywhere, into two pieces or three, the reply gives the same message: a CR
+        // LF, a ".." or the end line split by a piece's end changes nothing.
         std::string whole;
         for (const std::string& piece : c.pieces) whole += piece;
+        for (std::size_t first = 0; first <= whole.size(); ++first) {
+            for (std::size_t second = first; second <= whole.size(); ++second) {
+                std::vector<std::string> three{whole.substr(0, first), whole.substr(first, second - first),
+                                               whole.substr(second)};
+                ASSERT_EQ(splitMessage(three, &finished), c.message) << "cut at " << first << " and " << second;
+                ASSERT_TRUE(finished) << "cut at " << first << " and " << second;
+            }
+        }
+        // Byte by byte gives the same message.
         std::vector<std::string> bytes;
         for (char ch : whole) bytes.emplace_back(1, ch);
         EXPECT_EQ(splitMessage(bytes), c.message);
     }
-    bool finished = true;
-    EXPECT_EQ(splitMessage({"+OK\r\nno end yet\r\n"}, &finished), "no end yet\n");
-    EXPECT_FALSE(finished);
+}
+
+// Until the end line comes, each line is written as it arrives, however long, and only
+// what the next byte decides is held back: a "." that begins a line. The end line is read
+// up to the byte that settles it (after "." and CR, the next one), not before.
+TEST(Pop3Retrieve, UnfinishedReplyIsWrittenAsFarAsKnown) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string written;
+        bool finished;
+    } cases[] = {
+        {{"+OK\r\nno end yet\r\n"}, "no end yet\n", false},
+        {{"+OK status without its end"}, "", false},
+        {{"+OK\r\n", std::string(100000, 'x'), std::string(100000, 'y')},
+         std::string(100000, 'x') + std::string(100000, 'y'), false},
+        {{"+OK\r\nhalf a li", "ne"}, "half a line", false},
+        {{"+OK\r\nline\r"}, "line\n", false},
+        {{"+OK\r\n."}, "", false},
+        {{"+OK\r\n.."}, ".", false},
+        {{"+OK\r\n.x"}, ".x", false},
+        {{"+OK\r\n.\r"}, "", false},
+        {{"+OK\r\n.\r", ""}, "", false},
+        {{"+OK\r\n.\r", "x"}, "", true},
+        {{"+OK\r\n.\r", "\n"}, "", true},
+        {{"+OK\r\na\r."}, "a\n.", false},
+    };
+    for (const Case& c : cases) {
+        bool finished = !c.finished;
+        EXPECT_EQ(splitMessage(c.pieces, &finished), c.written) << c.pieces[0];
+        EXPECT_EQ(finished, c.finished) << c.pieces[0];
+    }
 }
 
 TEST(Pop3Retrieve, WholeExchangeThenDele) {

@@ -2,7 +2,8 @@
 // the RETR splitter alone and through retrieve from a loopback server. Bounds are ratios of
 // the calling thread's processor time, best of three, so a busy or slow machine does not
 // move them; a splitter that copies the unfinished line at every piece is hundreds of
-// times slower on these sizes.
+// times slower on these sizes. Nor does such a line, ended or not, cost memory: the
+// client writes it on as it comes.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 
 #include "foundation/pop3_client.h"
 #include "foundation/pop3_message_reader_internal.h"
+#include "foundation/exception.h"
 #include "tests/support/processor_time.h"
+#include "tests/support/resident_memory.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -114,5 +118,52 @@ TEST(Pop3LongLineThread, RetrieveTakesTimeLinearInWhatItReads) {
     EXPECT_LT(seconds[true], kRatioBound * seconds[false] + 0.05)
         << "one line " << seconds[true] << " s, short lines " << seconds[false] << " s";
 }
+
+// What the resident memory grows by at its peak while a message of one line of 64 MiB,
+// streamed by the server in writes of 64 KiB and never held whole by it, is retrieved into
+// a stream that only counts; with the end line or with the connection closed mid-line.
+// Holding the line took twice its size.
+class Pop3LineMemoryThread : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Pop3LineMemoryThread, RetrieveOfOneLongLineHoldsLittle) {
+    if (testsupport::underSanitizer) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory resident";
+    const bool ended = GetParam();
+    const std::size_t piece = 64 * 1024, pieces = 1024;
+    testsupport::ConnectionScript script;
+    script.expectLine("RETR 1").send("+OK one line\r\n").sendRepeated(std::string(piece, 'x'), pieces);
+    if (ended)
+        script.send("\r\n.\r\n").expectLine("QUIT").send("+OK bye\r\n");
+    else
+        script.close();
+    testsupport::ScriptedServer server({script});
+    ASSERT_NE(server.port(), 0);
+    tmg::Pop3Client client;
+    client.socket.create(false, true);
+    client.socket.connect(tmg::Socket::parseAddress("127.0.0.1", server.port(), true), true);
+    client.state = 2;
+    CountingBuffer counted;
+    std::ostream out(&counted);
+
+    if (!testsupport::resetPeakResident()) GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    const long before = testsupport::residentKilobytes();
+    if (ended) {
+        client.retrieve(1, out);
+        EXPECT_EQ(counted.lines, 1u);
+        EXPECT_EQ(counted.bytes, piece * pieces + 1);
+    } else {
+        EXPECT_THROW(client.retrieve(1, out), tmg::ConnectionResetException);
+        // Every byte of the unfinished line reached the stream.
+        EXPECT_EQ(counted.bytes, piece * pieces);
+    }
+    const long grownKiB = testsupport::peakResidentKilobytes() - before;
+    EXPECT_LT(grownKiB, 8 * 1024) << "the peak grew by " << grownKiB << " KiB for a line of "
+                                 << piece * pieces / 1024 << " KiB";
+    client.quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Pop3LineMemoryThread, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& line) {
+                             return line.param ? "ended" : "without_end";
+                         });
 
 }  // namespace

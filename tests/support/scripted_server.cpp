@@ -39,6 +39,11 @@ ConnectionScript& ConnectionScript::send(const std::string& bytes) {
     return *this;
 }
 
+ConnectionScript& ConnectionScript::sendRepeated(const std::string& bytes, std::size_t times) {
+    steps.push_back({Kind::Send, bytes, nullptr, Milliseconds(0), times});
+    return *this;
+}
+
 ConnectionScript& ConnectionScript::sendSplit(const std::vector<std::string>& pieces, Milliseconds gap) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0) pause(gap);
@@ -140,7 +145,10 @@ private:
             return true;
         }
         case Kind::Send:
-            return sendAll(step.text);
+            for (std::size_t i = 0; i < step.times; ++i) {
+                if (!sendAll(step.text)) return false;
+            }
+            return true;
         case Kind::Pause:
             return waitFor(-1, 0, server.wake[0], Clock::now() + step.time) == Wait::TimedOut;
         case Kind::Close:

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -52,6 +53,9 @@ public:
     // gone, the connection ends without a test failure: what the client did is for the test
     // to judge.
     ConnectionScript& send(const std::string& bytes);
+    // Sends bytes `times` times over, write after write: a reply far longer than what the
+    // test holds, for tests of what a client keeps of it.
+    ConnectionScript& sendRepeated(const std::string& bytes, std::size_t times);
     // Sends each piece in a write of its own with `gap` between them, so the client sees a
     // reply arrive in parts.
     ConnectionScript& sendSplit(const std::vector<std::string>& pieces, Milliseconds gap);
@@ -80,6 +84,7 @@ private:
         std::string text;  // the bytes to send, or the expected line / its description
         std::function<bool(const std::string&)> check;  // empty: any line will do
         Milliseconds time{0};
+        std::size_t times = 1;  // of a send
     };
     std::vector<Step> steps;
 };

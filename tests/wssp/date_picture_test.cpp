@@ -1,6 +1,11 @@
 // Date pictures in UTC and in local zones, winter and summer, and far from 1970.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/processor_time.h"
 #include "tests/support/scoped_time_zone.h"
 #include "tests/wssp/wssp_test_util.h"
 
@@ -31,8 +36,12 @@ TEST(DatePictureTest, CodesInUtc) {
              Row{0, "plain text", "plain text"},
              Row{0, "^x ^ ^^D ^", "^x ^ ^01 ^"},
              Row{0, "^D^D^d", "01011"},
-             // A caret in front of a code stays in front of the inserted name.
+             // A caret in front of a code stays in front of the inserted name; in November
+             // it makes "^N" of "Nov", and the month number, replaced later, takes it.
              Row{302 * 86400, "^^M", "^Oct"},
+             Row{1700000001, "^^M", "11ov"},
+             Row{1700000001, "a^^^M^^M^b^", "a^11ov11ov^b^"},
+             Row{0, "^^W^^^D", "^Thu^^01"},
          }) {
         EXPECT_EQ(WSSPPage::formatDate(row.time, row.picture, false), row.expected) << row.picture;
     }
@@ -53,6 +62,68 @@ TEST(DatePictureTest, TablesAndShortTables) {
     EXPECT_EQ(WSSPPage::formatDate(0, "[^M|^W|^t]", false, none, none, none), "[||]");
     std::vector<cgp::DataSet> months(12, cgp::DataSet("M"));
     EXPECT_EQ(WSSPPage::formatDate(0, "^M", false, months), "M");
+}
+
+// Names of a caller's tables are replaced in the text the codes before them left: codes
+// inside a name are replaced when they come later in the order, a name that ends in a
+// caret or is empty can join a caret to the bytes after it, and each code is replaced
+// once, so what a later code writes is never read by an earlier one.
+TEST(DatePictureTest, NamesThatHoldCaretsAndCodes) {
+    const std::int64_t november = 1700000001;  // 2023-11-14 22:13:21, a Tuesday
+    const std::vector<cgp::DataSet> codeMonths(12, cgp::DataSet("^D^y^"));
+    const std::vector<cgp::DataSet> emptyMonths(12, cgp::DataSet(""));
+    const std::vector<cgp::DataSet> weekdays(7, cgp::DataSet("^W^M"));
+    const std::vector<cgp::DataSet> halves(2, cgp::DataSet("^"));
+    struct Row {
+        const std::vector<cgp::DataSet>* months;
+        const char* picture;
+        const char* expected;
+    };
+    for (Row row : {
+             Row{&codeMonths, "^M", "^D2023^"},
+             Row{&codeMonths, "^^MD", "^^D2023^D"},
+             Row{&codeMonths, "^M^D", "^D2023^14"},
+             Row{&codeMonths, "^M^", "^D2023^^"},
+             Row{&codeMonths, "^t^M", "^^D2023^"},
+             Row{&emptyMonths, "^^MD", "^D"},
+             Row{&emptyMonths, "^M^D", "14"},
+             Row{&emptyMonths, "^^MN", "11"},
+             Row{&emptyMonths, "^^M^MN", "11"},
+             Row{&emptyMonths, "^t^W", "^^W^M"},
+             Row{&emptyMonths, "^^tW", "^^W^M"},
+         }) {
+        EXPECT_EQ(WSSPPage::formatDate(november, row.picture, false, *row.months, weekdays, halves), row.expected)
+            << row.picture;
+    }
+}
+
+// A long picture of a code whose text the later codes read again (a month or weekday
+// name, the full year) costs about what one of a two-byte code costs, not the square
+// of its length.
+TEST(DatePictureTest, LongPicturesTakeLinearTime) {
+    const std::size_t codes = 256 * 1024;  // 512 KiB of picture
+    auto repeated = [&](const char* code) {
+        std::string picture;
+        for (std::size_t i = 0; i < codes; ++i) picture += code;
+        return picture;
+    };
+    auto bestSeconds = [](const std::string& picture, std::size_t expectedSize) {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const std::string text = WSSPPage::formatDate(0, picture, false);
+            best = std::min(best, testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
+            EXPECT_EQ(text.size(), expectedSize);
+        }
+        return best;
+    };
+    const double twoBytes = bestSeconds(repeated("^D"), 2 * codes);
+    for (const char* code : {"^M", "^y", "^W"}) {
+        const std::size_t textSize = std::string(code) == "^y" ? 4 : 3;
+        const double seconds = bestSeconds(repeated(code), textSize * codes);
+        // In place, 512 KiB of "^M" took a thousand times as long as of "^D".
+        EXPECT_LT(seconds, 10 * twoBytes + 0.05) << code << " " << seconds << " s, ^D " << twoBytes << " s";
+    }
 }
 
 // Local pictures take the offset in force at the time formatted, not the one of now.
