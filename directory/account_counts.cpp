@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <cstddef>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "directory/accounts.h"
 #include "directory/domains.h"
 #include "directory/internal/account_folders.h"
 #include "directory/internal/directory_cache.h"
+#include "directory/internal/folder_visits.h"
 #include "directory/internal/folder_walk.h"
 #include "foundation/log_line.h"
 
@@ -15,39 +20,86 @@ namespace {
 
 constexpr std::int64_t kCountLifetime = 86400;
 
-// Counts the folder at the given depth below the one asked about. cut is set when a
-// ".sub" folder was left out for depth; such a count is not kept for the folder, unless
-// it is the one asked about.
-std::int64_t countBelow(DirectoryCache& cache, const std::string& folder, std::int64_t now, int depth, bool& cut) {
-    if (const AccountCount* kept = cache.accountCounts.find(folder)) {
-        if (now < kept->expiry) return kept->count;
-        cache.accountCounts.erase(folder);
-    }
+// One count: the cache it keeps counts in, the time, and the folders it has entered.
+struct CountWalk {
+    DirectoryCache& cache;
+    std::int64_t now;
+    FolderVisits visits;
+};
+
+std::int64_t countFolder(CountWalk& walk, const std::string& folder, int depth, std::size_t& lowest);
+
+// Counts a folder that the walk has not entered, at the given depth below the one asked
+// about. Lowers lowest to the place of each folder left out below it because the walk had
+// entered it already, and to 0 for a ".sub" folder left out for depth.
+std::int64_t walkFolder(CountWalk& walk, const std::string& folder, const FolderKey* key, int depth,
+                        std::size_t& lowest) {
+    const std::size_t first = walk.visits.entered().size();
+    const std::size_t place = first + 1;
+    if (key != nullptr) walk.visits.enter(*key);
     std::int64_t count = 0;
-    bool cutHere = false;
-    FolderWalk walk(folder);
-    while (walk.next()) {
-        std::string name = walk.name();
+    std::size_t lowestHere = static_cast<std::size_t>(-1);
+    FolderWalk entries(folder);
+    while (entries.next()) {
+        std::string name = entries.name();
         if (endsWith(name, ".macnt") || endsWith(name, ".mbox") || endsWith(name, ".mdir")) {
             ++count;
         } else if (endsWith(name, ".sub")) {
             if (depth < kMaxSubFolderDepth)
-                count += countBelow(cache, folder + "/" + name, now, depth + 1, cutHere);
+                count += countFolder(walk, folder + "/" + name, depth + 1, lowestHere);
             else
-                cutHere = true;
+                lowestHere = 0;
         }
     }
-    if (!cutHere || depth == 0) cache.accountCounts.set(folder, AccountCount{now + kCountLifetime, count});
-    cut = cut || cutHere;
+    // A count that left out a folder entered before this one is not what this folder
+    // holds by itself, so it is kept only when this is the folder asked about.
+    if (lowestHere >= place || depth == 0) {
+        const std::vector<FolderKey>& entered = walk.visits.entered();
+        std::vector<FolderKey> counted(entered.begin() + static_cast<std::ptrdiff_t>(first), entered.end());
+        walk.cache.accountCounts.set(folder, AccountCount{walk.now + kCountLifetime, count, std::move(counted)});
+    }
+    lowest = std::min(lowest, lowestHere);
     return count;
+}
+
+// The count of a folder at the given depth below the one asked about: 0 for one that the
+// walk has entered already, else its kept count when the walk has entered none of the
+// folders that it counted, else a new count.
+std::int64_t countFolder(CountWalk& walk, const std::string& folder, int depth, std::size_t& lowest) {
+    FolderKey key;
+    const bool known = FolderVisits::keyOf(folder, key);
+    if (known) {
+        if (std::size_t place = walk.visits.placeOf(key)) {
+            lowest = std::min(lowest, place);
+            return 0;
+        }
+    }
+    if (const AccountCount* kept = walk.cache.accountCounts.find(folder)) {
+        if (walk.now < kept->expiry) {
+            bool fresh = true;
+            for (const FolderKey& counted : kept->folders) fresh = fresh && walk.visits.placeOf(counted) == 0;
+            if (fresh) {
+                for (const FolderKey& counted : kept->folders) walk.visits.enter(counted);
+                return kept->count;
+            }
+        } else {
+            walk.cache.accountCounts.erase(folder);
+        }
+    }
+    return walkFolder(walk, folder, known ? &key : nullptr, depth, lowest);
+}
+
+std::int64_t countTree(DirectoryCache& cache, const std::string& folder, std::int64_t now) {
+    CountWalk walk{cache, now, FolderVisits()};
+    std::size_t lowest = static_cast<std::size_t>(-1);
+    return countFolder(walk, folder, 0, lowest);
 }
 
 // Adds the accounts, groups, forwarders and lists of one domain to the total.
 void countDomain(DirectoryCache& cache, const std::string& domain, std::int64_t now, bool withGroups,
                  bool withForwarders, bool withLists, std::int64_t& total) {
     const std::string* folder = cache.domainPaths.find(domain);
-    bool cut = false;
-    total += countBelow(cache, folder == nullptr ? std::string() : *folder, now, 0, cut);
+    total += countTree(cache, folder == nullptr ? std::string() : *folder, now);
     if (withGroups)
         if (const TextMap* groups = cache.groups.find(domain)) total += static_cast<std::int64_t>(groups->size());
     if (tracing()) tmg::logline() << "(" << total << ") Counted Groups";
@@ -56,7 +108,8 @@ void countDomain(DirectoryCache& cache, const std::string& domain, std::int64_t 
             total += static_cast<std::int64_t>(forwarders->size());
     if (tracing()) tmg::logline() << "(" << total << ") Counted Forwarders";
     if (withLists)
-        if (const NameSet* lists = cache.lists.find(domain)) total += static_cast<std::int64_t>(lists->size());
+        if (const ListNames* lists = cache.lists.find(domain))
+            total += static_cast<std::int64_t>(lists->names.size());
     if (tracing()) tmg::logline() << "(" << total << ") Counted Lists";
 }
 
@@ -64,8 +117,7 @@ void countDomain(DirectoryCache& cache, const std::string& domain, std::int64_t 
 
 std::int64_t scanAccountDirectory(const std::string& folder, std::int64_t now) {
     tmg::MutexLock lock(&accountCacheMutex());
-    bool cut = false;
-    return countBelow(directoryCache(), folder, now, 0, cut);
+    return countTree(directoryCache(), folder, now);
 }
 
 std::int64_t countAccountsToFilter(const std::set<std::string>& accounts, const std::set<std::string>& domains,

@@ -4,6 +4,7 @@
 #include "directory/domains.h"
 #include "directory/internal/account_folders.h"
 #include "directory/internal/directory_cache.h"
+#include "directory/internal/folder_visits.h"
 #include "directory/internal/folder_walk.h"
 #include "foundation/fs_predicates.h"
 #include "foundation/log_line.h"
@@ -15,7 +16,8 @@ using namespace directory_internal;
 
 namespace {
 
-bool findAccountPathBelow(const std::string& folder, const std::string& account, std::string& out, int depth) {
+bool findAccountPathBelow(const std::string& folder, const std::string& account, std::string& out, int depth,
+                          FolderVisits& visits) {
     if (tracing()) tmg::logline() << "Searching for account " << account << "path in " << folder;
     if (!tmg::fs::isDirectory(folder)) {
         if (tracing()) tmg::logline() << "Account path not found";
@@ -37,8 +39,10 @@ bool findAccountPathBelow(const std::string& folder, const std::string& account,
     }
     if (depth < kMaxSubFolderDepth) {
         FolderWalk walk(folder, "*.sub");
-        while (walk.next())
-            if (findAccountPathBelow(folder + "/" + walk.name(), account, out, depth + 1)) return true;
+        while (walk.next()) {
+            std::string sub = folder + "/" + walk.name();
+            if (visits.enter(sub) && findAccountPathBelow(sub, account, out, depth + 1, visits)) return true;
+        }
     }
     if (tracing()) tmg::logline() << "Account path Not found";
     out.clear();
@@ -71,7 +75,9 @@ std::vector<std::string> mailboxParts(const std::string& mailbox) {
 }  // namespace
 
 bool findAccountPath(const std::string& folder, const std::string& account, std::string& out) {
-    return findAccountPathBelow(folder, account, out, 0);
+    FolderVisits visits;
+    visits.enter(folder);
+    return findAccountPathBelow(folder, account, out, 0, visits);
 }
 
 std::string findMailboxPath(const AddressPair& address, const std::string& mailbox) {

@@ -49,7 +49,9 @@ bool isForwarder(const AddressPair& address);
 
 // Finds the folder of an account: folder "/" account with the ending ".mbox", ".mdir" or
 // ".macnt" (tried in that order; only folders count), else in the "*.sub" folders below,
-// at most 16 levels down. True with the path in out. False with out untouched when folder
+// at most 16 levels down. A ".sub" link is followed, but a search enters each folder once
+// (known by device and inode), so links back to a folder it is in cost nothing more.
+// True with the path in out. False with out untouched when folder
 // is not a folder (checked first); else false with out emptied. An account name that is
 // empty, begins with ".", or holds "/" or a NUL byte is never found: false, out emptied.
 // Reads only the file system; takes no lock.
@@ -64,8 +66,10 @@ bool findAccountPath(const std::string& folder, const std::string& account, std:
 std::string findMailboxPath(const AddressPair& address, const std::string& mailbox);
 
 // The number of accounts in the folder and its ".sub" folders (at most 16 levels down).
-// Each folder's count is kept for a day from now (seconds since the epoch), so a second
-// call within the day answers the first count. A folder that does not open counts 0.
+// ".sub" links are followed, but each folder is counted once, known by device and inode,
+// however many links lead to it. Each folder's count is kept for a day from now (seconds
+// since the epoch), so a second call within the day answers the first count. A folder
+// that does not open counts 0.
 std::int64_t scanAccountDirectory(const std::string& folder, std::int64_t now);
 
 // The accounts given plus the accounts of each domain named, and with each flag the

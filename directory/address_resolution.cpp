@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "directory/accounts.h"
 #include "directory/domains.h"
 #include "directory/internal/directory_cache.h"
@@ -109,13 +111,15 @@ std::string& domainForIp(std::string& ip) {
 
 bool isList(const AddressPair& address) {
     tmg::MutexLock lock(&accountCacheMutex());
-    const NameSet* lists = directoryCache().lists.find(address.second);
+    const ListNames* lists = directoryCache().lists.find(address.second);
     if (lists == nullptr) return false;
-    const std::string& user = address.first;
-    if (lists->count(user) != 0) return true;
-    // A list's name may hold "-" itself, so every cut at a "-" is a candidate.
-    for (std::string::size_type dash = user.find('-'); dash != std::string::npos; dash = user.find('-', dash + 1))
-        if (lists->count(user.substr(0, dash)) != 0) return true;
+    const std::string_view user = address.first;
+    if (user.size() <= lists->longest && lists->names.count(user) != 0) return true;
+    // A list's name may hold "-" itself, so every cut at a "-" is a candidate, but none
+    // longer than the longest name: so a long user part costs no more than a short one.
+    const std::string_view head = user.substr(0, lists->longest + 1);
+    for (std::size_t dash = head.find('-'); dash != std::string_view::npos; dash = head.find('-', dash + 1))
+        if (lists->names.count(head.substr(0, dash)) != 0) return true;
     return false;
 }
 

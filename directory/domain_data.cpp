@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "directory/domains.h"
@@ -100,7 +101,7 @@ void readIpAddresses(DirectoryCache& cache, const std::string& name, const std::
 
 // The lists of the LISTS folder; each one's command addresses become aliases of it.
 void readLists(DirectoryCache& cache, const std::string& name, const std::string& folder, AliasTable& aliases) {
-    NameSet& lists = cache.lists[name];
+    ListNames& lists = cache.lists[name];
     FolderWalk walk(folder + "/LISTS");
     static const std::string kEnding = ".list";
     while (walk.next()) {
@@ -108,7 +109,8 @@ void readLists(DirectoryCache& cache, const std::string& name, const std::string
         if (entry.size() < kEnding.size() || entry.compare(entry.size() - kEnding.size(), kEnding.size(), kEnding) != 0)
             continue;
         std::string list = tmg::foldCase(std::string_view(entry).substr(0, entry.size() - kEnding.size()));
-        lists.insert(list);
+        lists.longest = std::max(lists.longest, list.size());
+        lists.names.insert(list);
         for (const char* suffix : kListSuffixes) {
             std::string address = list + suffix;
             if (!aliases.contains(address)) aliases.emplaceNew(address, list);

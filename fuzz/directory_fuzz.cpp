@@ -2,7 +2,10 @@
 // into a domain's domainAliases.data, aliases.data, forwarders.data, groups.data and
 // domain.settings, then an address and a mailbox name (cut at the first "\n"). The files
 // are loaded and the address resolved and looked up. Nothing may crash or hang, and no
-// path found may step out of the folder it was searched in.
+// path found may step out of the folder it was searched in. The main domain's folder
+// holds ".sub" links back to itself and to a folder elsewhere that links back again: the
+// searches end and the count is its three accounts. The user part is also asked about as
+// a list alone and repeated with "-" to 64 KiB, against the rule that names the two lists.
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,8 +45,14 @@ const std::string& baseFolder() {
     std::filesystem::create_directories("Accounts/bob.macnt/INBOX.mdir");
     std::filesystem::create_directories("Accounts/bob.macnt/a.folder/b.mdir");
     std::filesystem::create_directories("Accounts/x.sub/carol.mdir");
+    std::filesystem::create_directory_symlink(".", "Accounts/a.sub");
+    std::filesystem::create_directory_symlink("..", "Accounts/x.sub/up.sub");
+    std::filesystem::create_directories("Elsewhere/yves.mdir");
+    std::filesystem::create_directory_symlink("../Elsewhere", "Accounts/far.sub");
+    std::filesystem::create_directory_symlink("../Accounts", "Elsewhere/back.sub");
     std::filesystem::create_directories("Accounts/LISTS");
     std::ofstream("Accounts/LISTS/news.list");
+    std::ofstream("Accounts/LISTS/my-list.list");
     std::filesystem::create_directories("Domains/other.test/dave.mbox");
     std::ofstream("secret.mbox");
     std::filesystem::current_path(previous);
@@ -76,6 +85,14 @@ void checkInside(const std::string& path) {
         check(step != "." && step != ".." && !step.empty());
         from = slash + 1;
     }
+}
+
+// Whether the user names one of the main domain's lists: the whole of it, or its part
+// before some "-".
+bool namesList(const std::string& user) {
+    for (const std::string name : {"news", "my-list"})
+        if (user == name || user.rfind(name + "-", 0) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -113,12 +130,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(canonical.find('@') != std::string::npos);
     cgp::AddressPair pair = cgp::splitAddress(address);
     cgp::isList(pair);
+    check(cgp::isList(cgp::AddressPair(pair.first, "main.test")) == namesList(pair.first));
+    std::string repeated = pair.first.empty() ? "a" : pair.first;
+    while (repeated.size() < 64 * 1024) repeated += "-" + pair.first;
+    check(cgp::isList(cgp::AddressPair(repeated, "main.test")) == namesList(repeated));
     cgp::isGroup(pair);
     cgp::isForwarder(pair);
     checkInside(cgp::findMailboxPath(pair, mailbox));
     checkInside(cgp::findMailboxPath(cgp::AddressPair(pair.first, "main.test"), mailbox));
     std::string found;
     if (cgp::findAccountPath("Accounts", pair.first, found)) checkInside(found);
+    check(cgp::scanAccountDirectory("Accounts", stamp * 86400) == 3);
     std::string ip = pair.second;
     cgp::domainForIp(ip);
     std::cout.flush();

@@ -8,7 +8,8 @@
 namespace cgp::directory_internal {
 
 // Neither search nor count goes further below the folder asked about than this many
-// ".sub" levels, so a link that loops ends.
+// ".sub" levels. (Links that lead back are ended by FolderVisits; this keeps the paths
+// and the recursion short whatever the folders.)
 constexpr int kMaxSubFolderDepth = 16;
 
 // The endings of an account folder, in the order the account search tries them.

@@ -3,11 +3,15 @@
 // The directory's process-wide tables. Internal to directory/: reach them only through
 // directory/domains.h and directory/accounts.h.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "directory/email.h"
 #include "formats/string_hash_table.h"
@@ -31,10 +35,25 @@ struct AliasFile {
     AliasTable aliases;
 };
 
-// An account count of one folder, kept until expiry (seconds since the epoch).
+// One domain's mailing lists, lower-case. A user part is looked up by each of its cuts at
+// a "-", so the set is searched with string_view keys, and a cut longer than the longest
+// name is never looked up.
+struct ListNames {
+    std::set<std::string, std::less<>> names;
+    std::size_t longest = 0;
+};
+
+// A folder as the file system knows it, whatever path or link led to it: device, inode.
+using FolderKey = std::pair<std::uint64_t, std::uint64_t>;
+
+// An account count of one folder, kept until expiry (seconds since the epoch), with the
+// folders that it counted (the folder itself first, then the ".sub" folders below it), so
+// that a walk that meets the folder again uses the count only when it has entered none of
+// them yet.
 struct AccountCount {
     std::int64_t expiry = 0;
     std::int64_t count = 0;
+    std::vector<FolderKey> folders;
 };
 
 // Lookups are byte for byte: every key is stored lower-cased (but IP texts and paths).
@@ -54,7 +73,7 @@ struct DirectoryCache {
     StringHashTable<AliasFile> accountAliasFiles;
     StringHashTable<AddressTable> forwarders;
     StringHashTable<TextMap> groups;  // keyed by lower-case group name
-    StringHashTable<NameSet> lists;
+    StringHashTable<ListNames> lists;
     StringHashTable<std::string> ipDomains;  // IP text to domain
     StringHashTable<AccountCount> accountCounts;  // folder path to its count
 };

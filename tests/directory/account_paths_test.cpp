@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "directory/accounts.h"
 #include "directory/domains.h"
 #include "tests/directory/sample_server.h"
@@ -156,17 +158,78 @@ TEST_F(AccountPathTest, TraceOfAccountAndMailboxSearch) {
               "* Domain not found: none.test\n");
 }
 
-// A ".sub" link back to its own folder ends the search and the count.
-TEST_F(AccountPathTest, SubFolderLinkCycle) {
+// ".sub" links back to the folder they are in: each folder is entered once, so the count
+// is the one account and a search for a missing one ends at once. Before, two such links
+// counted 131,071 accounts and the search took seconds; with three it did not end.
+TEST_F(AccountPathTest, LinksBackAreWalkedOnce) {
+    for (int links = 1; links <= 4; ++links) {
+        const std::string folder = "Loops" + std::to_string(links);
+        base.folder(folder + "/x.macnt");
+        for (int i = 0; i < links; ++i) base.link(".", folder + "/" + std::string(1, static_cast<char>('a' + i)) + ".sub");
+        const auto start = std::chrono::steady_clock::now();
+        std::string out = "prefilled";
+        EXPECT_FALSE(findAccountPath(folder, "missing", out)) << links;
+        EXPECT_EQ(out, "") << links;
+        EXPECT_EQ(scanAccountDirectory(folder, 1000), 1) << links;
+        EXPECT_TRUE(findAccountPath(folder, "x", out)) << links;
+        EXPECT_EQ(out, folder + "/x.macnt") << links;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << links;
+    }
+}
+
+// Links back to the domain's folder and to a parent, in the sample server: every account
+// is found where it lies and counted once, by the domain counts too.
+TEST_F(AccountPathTest, DomainCountsWithLinksBack) {
     base.link(".", "Accounts/loop.sub");
+    base.link(".", "Accounts/again.sub");
+    base.link("..", "Accounts/eve.sub/up.sub");
+    base.link("../eve.sub", "Accounts/eve.sub/self.sub");
     std::string out;
     EXPECT_FALSE(findAccountPath("Accounts", "nobody", out));
-    // Found, through the link or not, as the folder walk meets them.
     EXPECT_TRUE(findAccountPath("Accounts", "frank", out));
-    EXPECT_EQ(out.rfind("/eve.sub/frank.macnt"), out.size() - std::string("/eve.sub/frank.macnt").size()) << out;
-    // Accounts holds 5 accounts (frank in eve.sub among them) and is met again through the
-    // link on each of the 16 levels below it.
-    EXPECT_EQ(scanAccountDirectory("Accounts", 1000), 5 * 17 - 1);
+    EXPECT_EQ(out, "Accounts/eve.sub/frank.macnt");
+    EXPECT_EQ(scanAccountDirectory("Accounts", 1000), 5);
+    // eve.sub by itself reaches Accounts through up.sub: frank and the four there.
+    EXPECT_EQ(scanAccountDirectory("Accounts/eve.sub", 1000), 5);
+    EXPECT_EQ(countAllAccounts(false, false, false), 7);
+    EXPECT_EQ(countAccountsToFilter({}, {"example.com"}, false, false, false), 5);
+}
+
+// A ".sub" link to a folder elsewhere is walked as a folder of the domain; two links to it
+// count it once, and a link from there back into the domain adds nothing.
+TEST_F(AccountPathTest, SubLinkToAFolderElsewhereIsWalked) {
+    base.folder("Elsewhere/yves.mdir");
+    base.folder("Elsewhere/deeper.sub/zoe.mbox");
+    base.link("../Elsewhere", "Accounts/far.sub");
+    std::string out;
+    EXPECT_TRUE(findAccountPath("Accounts", "yves", out));
+    EXPECT_EQ(out, "Accounts/far.sub/yves.mdir");
+    EXPECT_TRUE(findAccountPath("Accounts", "zoe", out));
+    EXPECT_EQ(out, "Accounts/far.sub/deeper.sub/zoe.mbox");
+    EXPECT_EQ(findMailboxPath(AddressPair("zoe", "example.com"), "INBOX"), "Accounts/far.sub/deeper.sub/zoe.mbox");
+    EXPECT_EQ(scanAccountDirectory("Accounts", 1000), 5 + 2);
+
+    base.link("../Elsewhere", "Accounts/near.sub");
+    base.link("../../Accounts", "Elsewhere/deeper.sub/home.sub");
+    EXPECT_EQ(scanAccountDirectory("Accounts", 1000 + 86400), 5 + 2);
+    EXPECT_EQ(scanAccountDirectory("Elsewhere", 1000 + 86400), 2 + 5);
+}
+
+// A count kept for a ".sub" folder is added to a later count only when none of the folders
+// it counted has been counted there already: eve.sub alone reaches Accounts through a link,
+// so its kept 5 would count Accounts' four accounts twice.
+TEST_F(AccountPathTest, KeptCountsOfLinkedFoldersAreNotAddedTwice) {
+    base.link("..", "Accounts/eve.sub/up.sub");
+    EXPECT_EQ(scanAccountDirectory("Accounts/eve.sub", 1000), 5);
+    EXPECT_EQ(scanAccountDirectory("Accounts", 1000), 5);
+    // And eve.sub's own count is kept as it was.
+    base.folder("Accounts/eve.sub/more.mbox");
+    EXPECT_EQ(scanAccountDirectory("Accounts/eve.sub", 2000), 5);
+    // A kept count that shares no folder is added as it is: the new account is not seen.
+    base.remove("Accounts/eve.sub/up.sub");
+    EXPECT_EQ(scanAccountDirectory("Accounts/eve.sub", 1000 + 86400), 2);
+    base.folder("Accounts/eve.sub/most.mbox");
+    EXPECT_EQ(scanAccountDirectory("Accounts", 1000 + 86400), 4 + 2);
 }
 
 std::size_t openDescriptors() {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "directory/accounts.h"
 #include "directory/domains.h"
 #include "tests/directory/sample_server.h"
+#include "tests/support/processor_time.h"
 
 namespace cgp {
 namespace {
@@ -143,6 +148,46 @@ TEST_F(ResolutionTest, ListsGroupsAndForwarders) {
         EXPECT_EQ(isGroup(pair), c.group) << c.user << "@" << c.domain;
         EXPECT_EQ(isForwarder(pair), c.forwarder) << c.user << "@" << c.domain;
     }
+}
+
+double bestProcessorSeconds(const std::function<void()>& f) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+        f();
+        best = std::min(best, testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
+    }
+    return best;
+}
+
+// A user part of 1.28 MB with a "-" at every other byte costs what one of the same length
+// without a "-" costs; copying each cut took 9.4 s, under the cache mutex all along. The
+// bound is wide (the plain part takes microseconds) and holds in any build.
+TEST_F(ResolutionTest, ListLookupOfALongUserPartTakesNoLongerForItsDashes) {
+    std::string dashes;
+    for (int i = 0; i < 640 * 1024; ++i) dashes += "a-";
+    const std::string plain(dashes.size(), 'a');
+    double seconds[2];
+    for (bool withDashes : {true, false}) {
+        const AddressPair pair(withDashes ? dashes : plain, "example.com");
+        seconds[withDashes] = bestProcessorSeconds([&] { EXPECT_FALSE(isList(pair)); });
+    }
+    ASSERT_LT(seconds[true], 6 * seconds[false] + 0.05)
+        << "dashes " << seconds[true] << " s, without " << seconds[false] << " s";
+
+    // The same answers as for short ones.
+    struct LongCase {
+        std::string user;
+        bool list;
+    };
+    const LongCase cases[] = {
+        {"news-" + dashes, true},
+        {"my-list-" + dashes, true},
+        {"my-" + dashes, false},
+        {"news" + plain, false},
+        {"newsletter-" + dashes, false},
+    };
+    for (const LongCase& c : cases) EXPECT_EQ(isList(AddressPair(c.user, "example.com")), c.list) << c.user.substr(0, 12);
 }
 
 }  // namespace
