@@ -14,8 +14,13 @@ files=(queue/*.msg)
 awk -v n="$count" -v list="${files[*]}" 'BEGIN { k = split(list, f, " "); print "1 INTF 3";
   for (i = 2; i <= n + 1; i++) print i " FILE " f[(i % k) + 1] }' > "$requests"
 
-now() { date +%s.%N; }
-start=$(now); cat "$requests" | cat | cat > /dev/null; base=$(echo "$(now) - $start" | bc)
-start=$(now); lines=$(cat "$requests" | "$filter" | wc -l); took=$(echo "$(now) - $start" | bc)
-echo "$count requests over ${#files[@]} example messages: ${took}s, $(echo "$count / $took" | bc) requests/s;" \
-     "$lines lines answered; bare pipe of the same lines ${base}s"
+# Times are read in nanoseconds and reckoned in shell arithmetic (64 bits), so nothing
+# beyond bash, awk and coreutils is needed.
+now() { date +%s%N; }
+seconds() { printf '%d.%03d' $(($1 / 1000000000)) $(($1 % 1000000000 / 1000000)); }
+start=$(now); cat "$requests" | cat | cat > /dev/null; base=$(($(now) - start))
+start=$(now); lines=$(cat "$requests" | "$filter" | wc -l); took=$(($(now) - start))
+[ "$took" -gt 0 ] || took=1
+echo "$count requests over ${#files[@]} example messages: $(seconds "$took")s," \
+     "$((count * 1000000000 / took)) requests/s;" \
+     "$lines lines answered; bare pipe of the same lines $(seconds "$base")s"

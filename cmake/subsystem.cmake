@@ -1,6 +1,7 @@
 # A subsystem library: a static library of the given sources (by default every .cpp file of
 # the folder but main.cpp and those named in EXCLUDE); headers are included as
-# "<folder>/<file>.h" from the project root.
+# "<folder>/<file>.h" from the project root. Its headers need C++17, so whatever links it
+# is compiled as C++17 at least, whatever language level its own project sets.
 function(add_subsystem name)
   cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPENDS" ${ARGN})
   if(ARG_SOURCES)
@@ -15,10 +16,12 @@ function(add_subsystem name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_features(${name} PUBLIC cxx_std_17)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_compile_features(${name} INTERFACE cxx_std_17)
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
   endif()
 endfunction()

@@ -65,7 +65,11 @@ int main(int argc, char** argv) {
     // standard output, as the library does wherever it has something to report.
     cgp::loadDomainList("");
     std::cout << "directory:\n";
-    std::cout << "  Robert@Example.COM is " << cgp::canonicalAddress("Robert@Example.COM") << "\n";
+    // Robert is an alias of bob (Accounts/Settings/aliases.data), mail.example.com another
+    // name of example.com (Accounts/Settings/domainAliases.data); "+news" is a detail.
+    std::cout << "  Robert+news@Mail.Example.com is " << cgp::canonicalAddress("Robert+news@Mail.Example.com")
+              << "\n";
+    std::cout << "  bob's Work/Projects: " << cgp::findMailboxPath({"bob", "example.com"}, "Work/Projects") << "\n";
     std::cout << "  bob's Work/Old: " << cgp::findMailboxPath({"bob", "example.com"}, "Work/Old") << "\n";
     std::cout << "  bob's Work/New: \"" << cgp::findMailboxPath({"bob", "example.com"}, "Work/New") << "\"\n";
     std::string address = "192.0.2.1";

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Fails when a source includes a header of a layer above its own, a test header from
-# outside the tests, or a header of formats/internal/ from outside formats and its tests,
-# fuzz targets and benchmarks. Project headers are included by their path from the
+# outside the tests, or a header of a subsystem's internal/ folder (formats/internal/,
+# directory/internal/, wssp/internal/) from outside that subsystem and its tests, fuzz
+# targets and benchmarks. Project headers are included by their path from the
 # project root ("formats/dataset.h"); a bare name is a header of the including file's
 # own folder. The layers and the files of filter_engine are read from cmake/layers.cmake.
 set -euo pipefail
@@ -80,10 +81,12 @@ while IFS= read -r file; do
     if [[ "$may" != *" $to "* ]]; then
       echo "$file:$line: includes \"$included\": $from may not include $to"
       failures=$((failures + 1))
-    elif [[ "$target" == formats/internal/* ]] &&
-         [[ "$from" != formats && "$from" != tests/formats && "$from" != fuzz && "$from" != bench ]]; then
-      echo "$file:$line: includes \"$included\": formats/internal/ is for formats itself"
-      failures=$((failures + 1))
+    elif [[ "$target" == */internal/* ]]; then
+      owner=${target%%/internal/*}
+      if [[ "$file" != "$owner"/* && "$file" != tests/"$owner"/* && "$from" != fuzz && "$from" != bench ]]; then
+        echo "$file:$line: includes \"$included\": $owner/internal/ is for $owner itself"
+        failures=$((failures + 1))
+      fi
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
 done < <(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)

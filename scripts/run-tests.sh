@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds everything and runs every test. Shows progress, the tests
 # that failed with their output, and ctest's summary; the whole output goes to
-# build/run-tests.log. Extra CMake settings may be given in CMAKE_EXTRA (CI gives -DWERROR=ON),
+# build/run-tests.log. Extra CMake settings may be given in CMAKE_EXTRA (CI gives -DVORPELIN_WERROR=ON),
 # and the number of jobs in JOBS (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
