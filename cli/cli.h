@@ -51,7 +51,8 @@ public:
     //   the login, followed by " (" the server's text ")" for a refused final reply with a
     //   text; "Quit" has then been sent;
     // - tmg::ProtocolException "invalid or missing argument" for a user holding a blank,
-    //   a control character or a double quote, before connecting, and for a password
+    //   a control character, a double quote or one of ( ) { } [ ] , ; # (a word, as for
+    //   the command methods below), before connecting, and for a password
     //   holding CR, LF or NUL, nothing of that line sent;
     // - the reply reader's exceptions (readResponse) and tmg::ConnectionResetException.
     // Whatever it throws, the descriptor is released before the exception leaves.
@@ -158,11 +159,20 @@ public:
     // - every text sent as a word or "in quotes", optional or not, stays one element of the
     //   line, since a name could otherwise bring keywords, settings or another AUTH account
     //   of its own. Names that cannot be sent so are refused the same way, nothing sent: a
-    //   word (account, domain, list, group, alert, address and the like) holding a blank, a
-    //   control character or a double quote; an "in quotes" text (mailbox, skin, file,
-    //   filter, address list, skin-file data) holding a double quote that no backslash
-    //   escapes, or ending in an unpaired backslash. Text the caller escaped passes
-    //   unchanged. Web-file and web-interface data are the exception: sent as given;
+    //   word (account, domain, list, group, forwarder, alias, type, alert, key, address,
+    //   the login user and the like) holding a blank, a control character, a double quote,
+    //   or one of ( ) { } [ ] , ; # (the server reads its lines with the dataset text's
+    //   tokens, where these open or close a list, a dictionary or a data block, separate
+    //   elements or begin a special word such as #NULL#: "example.org,force" and
+    //   "joe@x.org{AccessModes=All;}" are read as a name and more); an "in quotes" text
+    //   (mailbox, skin, file, filter, address list, skin-file data) holding a double quote
+    //   that no backslash escapes, or ending in an unpaired backslash. Every other byte of
+    //   a name goes as it is, unquoted: "joe+tag@x.org", "o'brien@x.org", "a%b@x.org",
+    //   "SRS0=ab=CD=y.org=joe@z.org", "bob!relay@x.org", UTF-8. Text the caller escaped
+    //   passes unchanged. Two words are not names and keep the bytes their values hold: a
+    //   web session's client address may also be the dataset text's network address,
+    //   whole ("#I[192.0.2.1]:8100"), and web-file and web-interface data, a data block
+    //   "[...]" the caller formats, are sent as given;
     // - an error reply throws cgp::CLIException with the server's text and code; a malformed
     //   reply or a lost connection throws what readResponse and readLine throw;
     // - a DataSet result is the reply's data parsed; a std::string result is the parsed

@@ -226,7 +226,7 @@ DataSet CLI::getWebUserSession(const std::string& sessionId) {
 
 std::string CLI::createWebUserSession(const std::string& account, const std::string& address,
                                       const std::string& skin) {
-    return Command(*this, "CreateWebUserSession").word(account).keyword("ADDRESS").word(address)
+    return Command(*this, "CreateWebUserSession").word(account).keyword("ADDRESS").addressWord(address)
         .when(!skin.empty()).keyword("SKIN").inQuotes(skin).end().resultString();
 }
 

@@ -31,7 +31,8 @@ CLI::CLI(const std::string& host, std::uint16_t port, const std::string& user, c
     // comes.
     if (method != LoginUser && method != LoginApop && method != LoginWebUser)
         throw tmg::InvalidLoginException(kLoginRefused);
-    // The user is one word of the login line: a blank in it would shift the password.
+    // The user is one word of the login line, as every name of a command line is: a blank in
+    // it would shift the password.
     cli_internal::requireOneWord(user);
     try {
         connect(host, port);

@@ -25,6 +25,21 @@ std::string decimal(Number value) {
     return std::string(digits, end.ptr);
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "#I[" digits, "." and ":" "]", then optionally ":" and digits: the dataset text's
+// network address, read by the server as one element.
+bool isNetworkAddress(const std::string& text) {
+    if (text.size() < 5 || text[0] != '#' || (text[1] != 'I' && text[1] != 'i') || text[2] != '[') return false;
+    std::string::size_type i = 3;
+    while (i < text.size() && (isDigit(text[i]) || text[i] == '.' || text[i] == ':')) ++i;
+    if (i == 3 || i == text.size() || text[i] != ']') return false;
+    if (++i == text.size()) return true;
+    if (text[i] != ':' || ++i == text.size()) return false;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i == text.size();
+}
+
 }  // namespace
 
 void requireText(const std::string& text) {
@@ -32,8 +47,19 @@ void requireText(const std::string& text) {
 }
 
 void requireOneWord(const std::string& text) {
-    for (unsigned char c : text)
+    for (unsigned char c : text) {
         if (c <= ' ' || c == 0x7F || c == '"') invalidArgument();
+        switch (c) {
+            case '(': case ')': case '{': case '}': case '[': case ']': case ',': case ';': case '#':
+                invalidArgument();
+            default: break;
+        }
+    }
+}
+
+void requireAddressWord(const std::string& text) {
+    if (isNetworkAddress(text)) return;
+    requireOneWord(text);
 }
 
 void requireInQuotes(const std::string& text) {

@@ -21,8 +21,10 @@
 // Elements. Each is appended after exactly one blank; nothing follows the last one.
 //   keyword(k)               the fixed word as it stands
 //   word(t)                  the text as given: a name or another single word
+//   addressWord(t)           the text as given: a web session's client address, a word
+//                            or the dataset text's network address ("#I[192.0.2.1]:8100")
 //   dataWord(t)              the text as given: data the caller formats for the server
-//                            (web-file data), never looked into
+//                            (web-file data, a data block "[...]"), never looked into
 //   quoted(t)                the dataset writer's one-line string: escaped with
 //                            escapeString, between double quotes unless the escaped text is
 //                            non-empty and only letters, digits, "_" and "."
@@ -32,10 +34,11 @@
 //   number(n)                decimal, int32 or uint64, in the classic locale whatever the
 //                            global one
 //
-// Checks. word, dataWord, quoted and inQuotes require a non-empty text; dataSet requires a
-// value of the kind (String, Array or Dictionary) that is not empty; dataSetOfKind only the
-// kind. Every word and inQuotes text, required or optional, must also stay one element
-// (requireOneWord, requireInQuotes), so that no name can add elements of its own. A failed
+// Checks. word, addressWord, dataWord, quoted and inQuotes require a non-empty text;
+// dataSet requires a value of the kind (String, Array or Dictionary) that is not empty;
+// dataSetOfKind only the kind. Every word, addressWord and inQuotes text, required or
+// optional, must also stay one element (requireOneWord, requireAddressWord,
+// requireInQuotes), so that no name can add elements of its own. A failed
 // check throws tmg::ProtocolException "invalid or missing argument" (code 0) at once,
 // while the line is built, so nothing is sent. The checks run in line order; the tables
 // check in parameter order, which throws the same exception.
@@ -68,10 +71,27 @@ extern const char* const kInvalidArgument;  // "invalid or missing argument"
 
 // Throw tmg::ProtocolException "invalid or missing argument" on a failed check.
 void requireText(const std::string& text);
-// A word holds no blank, no control character (below 0x20, or 0x7F) and no double quote:
-// the server would read the rest as elements of their own, so that a name could add a
-// keyword ("example.com force") or settings. The empty text passes.
+// A word holds no blank, no control character (below 0x20, or 0x7F) and no double quote,
+// which end it, and none of ( ) { } [ ] , ; #: the server reads its lines with the dataset
+// text's tokens, where these open or close a list, a dictionary or a data block, separate
+// elements, or begin a special word (#NULL#, #T..., #123). Either way the rest of the name
+// would stand as elements of its own, so that a name could add a keyword
+// ("example.com force", "example.org,force") or settings ("joe@x.org{AccessModes=All;}").
+// Every other byte passes, as ordinary names use them: "+", "'", "%", "!", "=" (alone it
+// opens nothing: "SRS0=ab=CD=y.org=joe@z.org"), UTF-8. The empty text passes.
+//
+// Every word of the command tables is held to this: names of every kind, the login user,
+// and the words that are not names (account type, alert time stamp, info key, list
+// operation, posting mode, queue message number, queue, module, SNMP element, session id),
+// whose values are plain words. Two are not, and keep the bytes their values hold: a web
+// session's client address (requireAddressWord) and web-file data (dataWord), whose value
+// is a data block, "[" Base64 "]", that the caller writes whole.
 void requireOneWord(const std::string& text);
+// A word as requireOneWord wants it, or one network address of the dataset text, whole:
+// "#I[", digits, "." and ":", "]", then optionally ":" and a port of digits
+// ("#I[192.0.2.1]:8100"). The server reads that as one element, the address value that
+// a session's client address may be.
+void requireAddressWord(const std::string& text);
 // A text between double quotes, nothing escaped by the client, holds no double quote that
 // a backslash does not escape and does not end in an unpaired backslash: either would end
 // the quoted element early and let the rest stand as elements of their own. A backslash
@@ -130,6 +150,12 @@ public:
     Self& word(const std::string& text) {
         requireText(text);
         requireOneWord(text);
+        appendWord(text);
+        return self();
+    }
+    Self& addressWord(const std::string& text) {
+        requireText(text);
+        requireAddressWord(text);
         appendWord(text);
         return self();
     }

@@ -120,6 +120,28 @@ TEST(CommandLineTest, NamesThatWouldNotStayOneElementAreRefused) {
         {"delete character", [] { CommandLine("X").word("a\x7F"); }},
         {"double quote", [] { CommandLine("X").word("a\"b"); }},
         {"optional word", [] { CommandLine("X").word("a").when(true).keyword("AUTH").word("b c").end(); }},
+        // Bytes the server reads as structure: the name would end there and the rest stand
+        // as a list, a dictionary, a data block, a separator or a special word.
+        {"settings right after an account", [] { CommandLine("CreateAccount").word("joe@example.com{AccessModes=All;}"); }},
+        {"open brace", [] { CommandLine("X").word("a{"); }},
+        {"close brace", [] { CommandLine("X").word("a}"); }},
+        {"open parenthesis", [] { CommandLine("GetAccountSettings").word("a@x.org(1"); }},
+        {"close parenthesis", [] { CommandLine("X").word(")"); }},
+        {"data block after a domain", [] { CommandLine("DeleteDomain").word("example.org[Zm9yY2U=]"); }},
+        {"close bracket", [] { CommandLine("X").word("a]"); }},
+        {"comma and keyword", [] { CommandLine("DeleteDomain").word("example.org,force"); }},
+        {"semicolon", [] { CommandLine("X").word("a;b"); }},
+        {"special word", [] { CommandLine("RenameDomain").word("x.org").keyword("into").word("#NULL#"); }},
+        {"number word", [] { CommandLine("X").word("#5"); }},
+        {"hash inside", [] { CommandLine("X").word("a#T01-01-2000_12:00:00"); }},
+        {"optional type", [] { CommandLine("CreateAccount").word("joe@x.org").when(true).word("macnt{A=B;}").end(); }},
+        {"address word", [] { CommandLine("X").addressWord("192.0.2.1{x=y;}"); }},
+        {"address word with more after it", [] { CommandLine("X").addressWord("#I[192.0.2.1]{x=y;}"); }},
+        {"address word without its bracket", [] { CommandLine("X").addressWord("#I[192.0.2.1"); }},
+        {"address word with an empty port", [] { CommandLine("X").addressWord("#I[192.0.2.1]:"); }},
+        {"address word of letters", [] { CommandLine("X").addressWord("#I[evil]"); }},
+        {"address word that is another special word", [] { CommandLine("X").addressWord("#NULL#"); }},
+        {"empty address word", [] { CommandLine("X").addressWord(""); }},
         {"quote closing a mailbox", [] { CommandLine("X").inQuotes("INBOX\" AUTH \"postmaster@example.com"); }},
         {"quote at the start", [] { CommandLine("X").inQuotes("\""); }},
         {"escaped backslash before a quote", [] { CommandLine("X").inQuotes("a\\\\\" AUTH b"); }},
@@ -133,6 +155,22 @@ TEST(CommandLineTest, NamesThatWouldNotStayOneElementAreRefused) {
     }
     // Written only under its condition, an optional element is checked only then.
     EXPECT_EQ(CommandLine("X").when(false).word("a b").inQuotes("\"").end().text(), "X");
+}
+
+// The bytes ordinary names use go as they are, never quoted.
+TEST(CommandLineTest, OrdinaryNamesAreSentAsTheyStand) {
+    for (const char* name : {"joe+tag@x.org", "o'brien@x.org", "a%b@x.org", "first.last@x.org",
+                             "SRS0=ab=CD=y.org=joe@z.org", "bob!relay@x.org", "j\xC3\xB6rg@m\xC3\xBCller.de",
+                             "\xE6\x97\xA5\xE6\x9C\xAC@x.org", "a\\b", "~user$&*?^`|/<>:@x.org"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CommandLine("X").word(name).when(true).word(name).end().text(), std::string("X ") + name + " " + name);
+        EXPECT_EQ(CommandLine("X").addressWord(name).text(), std::string("X ") + name);
+    }
+    // A client address may also be the dataset text's network address, whole.
+    for (const char* address : {"192.0.2.1", "#I[192.0.2.1]", "#I[192.0.2.1]:8100", "#i[::1]", "2001:db8::1"}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(CommandLine("X").addressWord(address).text(), std::string("X ") + address);
+    }
 }
 
 TEST(CommandLineTest, SingleLineCheck) {

@@ -85,6 +85,23 @@ const Refusal kRefusals[] = {
     {"address list", [](CLI& c) { c.setClientIPs("10.0.0.1\"\"10.0.0.2"); }},
     {"skin-file data", [](CLI& c) { c.storeServerSkinFile("My Skin", "f", "<b class=\"x\">"); }},
     {"optional list filter", [](CLI& c) { c.listSubscribers("news@x.org", "a\"", 0); }},
+    // Names without a blank that still carry structure, read by the server as a name and a
+    // dictionary, a list, a data block, a separator or a special word.
+    {"settings right after an account",
+     [](CLI& c) { c.createAccount("joe@example.com{AccessModes=All;}", DataSet(), "", false); }},
+    {"settings through the account type",
+     [](CLI& c) { c.createAccount("joe@example.com", DataSet(), "macnt{AccessModes=All;}", false); }},
+    {"settings after a new account name", [](CLI& c) { c.renameAccount("a@x.org", "b@x.org{AccessModes=All;}"); }},
+    {"settings after a forwarding address", [](CLI& c) { c.createForwarder("f@x.org", "evil@y.org{x=y;}"); }},
+    {"comma and keyword after a domain", [](CLI& c) { c.deleteDomain("example.org,force", false); }},
+    {"data block after a domain", [](CLI& c) { c.deleteDomain("example.org[Zm9yY2U=]", false); }},
+    {"list after an account", [](CLI& c) { c.getAccountSettings("a@x.org(1)"); }},
+    {"special word as a new domain name", [](CLI& c) { c.renameDomain("x.org", "#NULL#"); }},
+    {"semicolon in an optional domain", [](CLI& c) { c.listAccounts("x.org;"); }},
+    {"close bracket in an optional authAccount", [](CLI& c) { c.listMailboxes("joe@x.org", "", "admin@x.org]"); }},
+    {"brace in a list subscriber", [](CLI& c) { c.list("news@x.org", "subscribe", "sub@z.org}", false, false); }},
+    {"number word as a queue message", [](CLI& c) { c.rejectQueueMessage("#12", ""); }},
+    {"settings after a session address", [](CLI& c) { c.createWebUserSession("joe@x.org", "#I[192.0.2.1]{x=y;}", ""); }},
     // Datasets: empty, of the wrong kind, or no value at all.
     {"empty Dictionary", [](CLI& c) { c.updateModule("SMTP", kNoDictionary); }},
     {"Array for a Dictionary", [](CLI& c) { c.setServerAlerts(array()); }},
@@ -129,6 +146,41 @@ TEST(CliCommandRefusalThreadTest, RefusedArgumentsSendNothing) {
     ASSERT_TRUE(server.waitUntilDone(Milliseconds(5000)));
     std::vector<std::string> expected{clitest::kApopLine, "inline"};
     expected.insert(expected.end(), std::size(kRefusals), "Noop");
+    expected.push_back("Quit");
+    EXPECT_EQ(server.lines(0), expected);
+}
+
+// The bytes ordinary names use reach the server as they are, unquoted, in every kind of word.
+TEST(CliCommandRefusalThreadTest, OrdinaryNamesAreSentUnchanged) {
+    const char* const names[] = {"joe+tag@x.org", "o'brien@x.org", "a%b@x.org", "first.last@x.org",
+                                 "SRS0=ab=CD=y.org=joe@z.org", "bob!relay@x.org", "j\xC3\xB6rg@m\xC3\xBCller.de"};
+    std::vector<std::string> lines;
+    for (const std::string& name : std::vector<std::string>(std::begin(names), std::end(names))) {
+        lines.push_back("CreateAccount " + name);
+        lines.push_back("RenameAccount " + name + " into " + name);
+        lines.push_back("CreateForwarder " + name + " to " + name);
+        lines.push_back("GetAccountSettings " + name);
+        lines.push_back("ListMailboxes " + name + " AUTH " + name);
+    }
+    lines.push_back("CreateWebUserSession joe@x.org ADDRESS #I[192.0.2.1]:8100");
+    ConnectionScript script = clitest::loggedIn();
+    for (const std::string& line : lines) script.expectLine(line).send("201 {}\r\n");
+    clitest::quits(script);
+    ScriptedServer server({script});
+    {
+        CLI client = clitest::connectTo(server);
+        for (const char* name : names) {
+            client.createAccount(name, DataSet(), "", false);
+            client.renameAccount(name, name);
+            client.createForwarder(name, name);
+            client.getAccountSettings(name);
+            client.listMailboxes(name, "", name);
+        }
+        client.createWebUserSession("joe@x.org", "#I[192.0.2.1]:8100", "");
+    }
+    ASSERT_TRUE(server.waitUntilDone(Milliseconds(5000)));
+    std::vector<std::string> expected{clitest::kApopLine, "inline"};
+    expected.insert(expected.end(), lines.begin(), lines.end());
     expected.push_back("Quit");
     EXPECT_EQ(server.lines(0), expected);
 }

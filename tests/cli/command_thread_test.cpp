@@ -113,6 +113,8 @@ TEST(CliCommandThreadTest, LoginValuesThatWouldSplitTheLineAreRefused) {
         {"user", CLI::LoginUser, "joe\nShutdown", "pw", false, {}},
         {"web user with a blank", CLI::LoginWebUser, "joe@x.org admin@x.org", "pw", false, {}},
         {"user with a double quote", CLI::LoginUser, "joe\"", "pw", false, {}},
+        {"web user with settings", CLI::LoginWebUser, "joe@x.org{Admin=Yes;}", "pw", false, {}},
+        {"APOP user with a list", CLI::LoginApop, "joe@x.org(1)", "pw", false, {}},
         // A password may hold blanks, but no line break: that line is not sent, no "Quit".
         {"pass", CLI::LoginUser, "joe", std::string("pw\0x", 4), true, {"user joe"}},
         {"web user", CLI::LoginWebUser, "joe", "pw\rShutdown", true, {}},
