@@ -18,10 +18,11 @@
 //              the bare scan through Boost's own build and through the bounded search, ten
 //              messages at a time, each ROUNDS times: the bound's cost alone, without the
 //              prefilter's build, and steady to a percent.
-//   --hostile  crafted messages against the rules at every stage of the prefilter, and
-//              rules of thousands of groups added to them: the time to answer the first
-//              message, its log lines, the peak memory meanwhile, whether an ordinary
-//              message answers after it as before, and the rate under a stream of them.
+//   --hostile  crafted messages against the rules at every stage of the prefilter (one of
+//              them against many rules at once), and rules of thousands of groups added
+//              to them: the time to answer the first message, its log lines, the peak
+//              memory meanwhile, whether an ordinary message answers after it as before,
+//              and the rate under a stream of them.
 //
 // Fails when an answer differs.
 #include <time.h>
@@ -280,10 +281,59 @@ bool compareBareCost(const FilterSettings& rules, const std::vector<std::string>
     return before == after;
 }
 
-// A message holding lines.
-std::string messageOf(const std::vector<std::string>& lines) {
-    std::string m = "Subject: hello\n\n";
+// A message holding lines in its body, and headers (whole header lines) before its Subject.
+std::string messageOf(const std::vector<std::string>& lines, const std::vector<std::string>& headers = {}) {
+    std::string m;
+    for (const std::string& header : headers) m += header + "\n";
+    m += "Subject: hello\n\n";
     for (const std::string& line : lines) m += line + "\n";
+    return m;
+}
+
+// head, then piece as often as fits, then tail: a line of at most the tested length.
+std::string pumped(const std::string& head, const std::string& piece, const std::string& tail) {
+    std::string line = head;
+    while (line.size() + piece.size() + tail.size() <= cgp::maxTestedLine) line += piece;
+    return line + tail;
+}
+
+// One message against many of the rules at once. Each shape below was found by repeating a
+// piece of a line of real mail that a rule matches, until the rule's search on the line took
+// long and the final prefilter still named the rule for it; the comments give the processor
+// time of one search on the line. Each shape comes as many times as brings its rules to
+// their budget of 100 ms a message, within the header's 102,400 bytes (24 lines of the
+// tested length, then the Subject line) and the 51 body lines that MAXBODYLINES 50 tests.
+// The last header lines are of shapes that only rules the prefilter keeps out find slow:
+// they weigh before it is in service.
+struct Crafted {
+    std::vector<std::string> headers, body;
+};
+
+Crafted manyRulesMessage() {
+    Crafted m;
+    auto add = [](std::vector<std::string>& to, int times, const std::string& line) {
+        to.insert(to.end(), static_cast<std::size_t>(times), line);
+    };
+    // __REPTO_QUOTE /".*"\s*\</, over 100 ms: quotes without the angle bracket.
+    add(m.headers, 1, pumped("Content-Type: text/plain; charset=\"iso-8859-1", "\"", " ; format="));
+    // HK_RANDOM_FROM, HK_RANDOM_ENVFROM and HK_RANDOM_REPLYTO, one pattern searched once for
+    // the three, 19 ms: form feeds.
+    add(m.headers, 6, pumped("  ", "\f", "  g7MC\xe9" "dZ07070 for <zzz"));
+    // __FROM_RUNON /\S+<\w+/, 12 ms: one long word before the bracket.
+    add(m.headers, 9, pumped("  (8.11.6/8.11.6) with ESMTP id g826", "juZ", "22846 for\xf8<zzz"));
+    // FROM_LOCAL_DIGITS, FROM_LOCAL_HEX and __NAME_EQ_EMAIL, 19 ms each; FROM_LOCAL_NOVOWEL,
+    // MSGID_MULTIPLE_AT and __MSGID_NOFQDN1, 12 to 18 ms.
+    add(m.headers, 5, pumped("From: ", "1", ""));
+    add(m.headers, 2, pumped("From: ", "bcdfgjklmnpqrstvwxz", "x"));
+    add(m.headers, 1, pumped("Message-ID: ", "<", ""));
+    // __LOTTO_WINNINGS, over 100 ms: small words between a verb and a noun it does not end on.
+    add(m.body, 2, pumped("claim ", "of ", "grants"));
+    // __FILL_THIS_FORM_SHORT2 and __FILL_THIS_FORM_LONG2, 30 ms each.
+    add(m.body, 7, pumped("contact ", "TeLe", "phone #, Fax #,"));
+    // OBSCURED_EMAIL /\w+\^\S+\(\w{2,4}\b/, 12 ms.
+    add(m.body, 12, pumped("sbex^krag(", "p", "b\x01"));
+    // __TVD_PH_BODY_ACCOUNTS_POST, 4 ms, on the body lines left.
+    add(m.body, 30, pumped("activat", " suspend", " accountss"));
     return m;
 }
 
@@ -344,6 +394,7 @@ std::string answerOf(cgp::MessageScanner& scanner, const FilterSettings& rules, 
 struct HostileCase {
     const char* what;
     std::vector<std::string> lines;
+    std::vector<std::string> headers = {};
 };
 
 void hostile(const char* ruleSet, const FilterSettings& rules, const bench::Built& built,
@@ -359,7 +410,7 @@ void hostile(const char* ruleSet, const FilterSettings& rules, const bench::Buil
     std::printf("hostile messages, rules %s (wall-clock time; peak memory over what was resident before):\n", ruleSet);
     for (const HostileCase& c : cases) {
         std::printf("  %s\n", c.what);
-        const std::string text = messageOf(c.lines);
+        const std::string text = messageOf(c.lines, c.headers);
         for (const Stage& stage : stages) {
             if (!stage.prefilter && stage.name != std::string("bare")) continue;
             cgp::MessageScanner fresh, scanner;
@@ -461,12 +512,14 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < words && line.size() + 3 <= cgp::maxTestedLine; ++i) line += "of ";
             return line + "moneys";
         };
+        const Crafted crafted = manyRulesMessage();
         std::vector<HostileCase> spamAssassinCases = {
             {"3 lines of claim-of-400 (__LOTTO_WINNINGS, cut)", std::vector<std::string>(3, claim(400))},
             {"51 lines of claim-of-46 (__LOTTO_WINNINGS, Boost gives up)", std::vector<std::string>(51, claim(46))},
             {"50 look-alike lines (__YOUR_ONAN)", std::vector<std::string>(50, onan)},
             {"50 lines of claim-of to the tested length", std::vector<std::string>(50, claim(5000))},
             {"50 nested-lookahead lines (Nested)", std::vector<std::string>(50, std::string(110, 'a') + "c")},
+            {"24 header and 51 body lines against many rules at once", crafted.body, crafted.headers},
         };
         // Rules of thousands of groups, each added alone to the rules.
         std::string define = "(?(DEFINE)";
