@@ -20,6 +20,7 @@
 #include "foundation/exception.h"
 #include "foundation/pop3_client.h"
 #include "foundation/socket.h"
+#include "loopback_listener.h"
 #include "tests/support/resident_memory.h"
 #include "timing.h"
 
@@ -79,12 +80,8 @@ struct Figures {
 };
 
 Figures retrieveOnce(Shape shape, std::size_t size) {
-    tmg::Socket listener;
-    listener.create(false, true);
-    listener.listen(0, true);
-    sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listener.fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    std::uint16_t port = 0;
+    tmg::Socket listener = bench::listenOnLoopback(port);
     Figures figures;
     std::thread server([&] { serve(listener, shape, size, figures.residentKiB); });
 
@@ -92,7 +89,7 @@ Figures retrieveOnce(Shape shape, std::size_t size) {
     std::ostream out(&counted);
     tmg::Pop3Client client;
     client.socket.create(false, true);
-    client.socket.connect(tmg::Socket::parseAddress("127.0.0.1", ntohs(bound.sin_port), true), true);
+    client.socket.connect(tmg::Socket::parseAddress("127.0.0.1", port, true), true);
     client.state = 2;
     const bool peakReset = testsupport::resetPeakResident();
     const long before = testsupport::residentKilobytes();

@@ -23,6 +23,7 @@
 #include "foundation/pop3_client.h"
 #include "foundation/pop3_message_reader_internal.h"
 #include "foundation/socket.h"
+#include "loopback_listener.h"
 #include "timing.h"
 
 namespace {
@@ -115,23 +116,11 @@ double bestOf(const std::function<void()>& round, int rounds = kRounds) {
     return best;
 }
 
-// A loopback listener and its port.
-tmg::Socket listenOnLoopback(std::uint16_t& port) {
-    tmg::Socket listener;
-    listener.create(false, true);
-    listener.listen(0, true);
-    sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listener.fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    port = ntohs(bound.sin_port);
-    return listener;
-}
-
 // The best time of rounds of client(port), each against a loopback server that reads the
 // command line and sends reply.
 double bestAgainstServer(const std::string& reply, int rounds, const std::function<void(std::uint16_t)>& client) {
     std::uint16_t port = 0;
-    tmg::Socket listener = listenOnLoopback(port);
+    tmg::Socket listener = bench::listenOnLoopback(port);
     std::thread server([&] { serve(listener, reply, rounds); });
     double best = bestOf([&] { client(port); }, rounds);
     server.join();

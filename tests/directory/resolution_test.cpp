@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "directory/accounts.h"
@@ -150,16 +149,6 @@ TEST_F(ResolutionTest, ListsGroupsAndForwarders) {
     }
 }
 
-double bestProcessorSeconds(const std::function<void()>& f) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
-        f();
-        best = std::min(best, testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
-    }
-    return best;
-}
-
 // A user part of 1.28 MB with a "-" at every other byte costs what one of the same length
 // without a "-" costs; copying each cut took 9.4 s, under the cache mutex all along. The
 // bound is wide (the plain part takes microseconds) and holds in any build.
@@ -170,7 +159,7 @@ TEST_F(ResolutionTest, ListLookupOfALongUserPartTakesNoLongerForItsDashes) {
     double seconds[2];
     for (bool withDashes : {true, false}) {
         const AddressPair pair(withDashes ? dashes : plain, "example.com");
-        seconds[withDashes] = bestProcessorSeconds([&] { EXPECT_FALSE(isList(pair)); });
+        seconds[withDashes] = testsupport::bestThreadProcessorSeconds([&] { EXPECT_FALSE(isList(pair)); });
     }
     ASSERT_LT(seconds[true], 6 * seconds[false] + 0.05)
         << "dashes " << seconds[true] << " s, without " << seconds[false] << " s";

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -47,6 +46,14 @@ protected:
     }
 };
 
+// Connects client to the scripted server on port as if it had logged in, so that the
+// script starts at the command under test.
+void connectPastLogin(tmg::Pop3Client& client, std::uint16_t port) {
+    client.socket.create(false, true);
+    client.socket.connect(tmg::Socket::parseAddress("127.0.0.1", port, true), true);
+    client.state = 2;
+}
+
 // "+OK" and the message: one line of kMessageBytes, or lines of 4 KiB (CR LF included)
 // making the same size; then the end line.
 std::string retrReply(bool oneLine) {
@@ -60,21 +67,11 @@ std::string retrReply(bool oneLine) {
     return reply + ".\r\n";
 }
 
-double bestProcessorSeconds(const std::function<void()>& f) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
-        f();
-        best = std::min(best, testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
-    }
-    return best;
-}
-
 TEST(Pop3LongLine, SplitterTakesTimeLinearInWhatItReads) {
     double seconds[2];
     for (bool oneLine : {true, false}) {
         const std::string reply = retrReply(oneLine);
-        seconds[oneLine] = bestProcessorSeconds([&] {
+        seconds[oneLine] = testsupport::bestThreadProcessorSeconds([&] {
             CountingBuffer counted;
             std::ostream out(&counted);
             tmg::detail::Pop3MessageReader reader(out);
@@ -103,11 +100,9 @@ TEST(Pop3LongLineThread, RetrieveTakesTimeLinearInWhatItReads) {
                 testsupport::ConnectionScript().expectLine("RETR 1").send(reply).expectLine("QUIT").send("+OK bye\r\n"));
         testsupport::ScriptedServer server(scripts);
         ASSERT_NE(server.port(), 0);
-        seconds[oneLine] = bestProcessorSeconds([&] {
+        seconds[oneLine] = testsupport::bestThreadProcessorSeconds([&] {
             tmg::Pop3Client client;
-            client.socket.create(false, true);
-            client.socket.connect(tmg::Socket::parseAddress("127.0.0.1", server.port(), true), true);
-            client.state = 2;
+            connectPastLogin(client, server.port());
             CountingBuffer counted;
             std::ostream out(&counted);
             client.retrieve(1, out);
@@ -138,9 +133,7 @@ TEST_P(Pop3LineMemoryThread, RetrieveOfOneLongLineHoldsLittle) {
     testsupport::ScriptedServer server({script});
     ASSERT_NE(server.port(), 0);
     tmg::Pop3Client client;
-    client.socket.create(false, true);
-    client.socket.connect(tmg::Socket::parseAddress("127.0.0.1", server.port(), true), true);
-    client.state = 2;
+    connectPastLogin(client, server.port());
     CountingBuffer counted;
     std::ostream out(&counted);
 

@@ -108,13 +108,10 @@ TEST(DatePictureTest, LongPicturesTakeLinearTime) {
         return picture;
     };
     auto bestSeconds = [](const std::string& picture, std::size_t expectedSize) {
-        double best = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            const double start = testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
-            const std::string text = WSSPPage::formatDate(0, picture, false);
-            best = std::min(best, testsupport::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
-            EXPECT_EQ(text.size(), expectedSize);
-        }
+        std::size_t size = 0;
+        const double best = testsupport::bestThreadProcessorSeconds(
+            [&] { size = WSSPPage::formatDate(0, picture, false).size(); });
+        EXPECT_EQ(size, expectedSize);
         return best;
     };
     const double twoBytes = bestSeconds(repeated("^D"), 2 * codes);
