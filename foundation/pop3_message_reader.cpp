@@ -19,14 +19,11 @@ bool Pop3MessageReader::feed(const char* data, std::size_t length) {
     const char* const end = data + length;
     while (at < end) {
         if (afterCr) {
-            // A lone CR ends a line as CR LF does, but the line after it (unless the CR
-            // ended the status line) is text whatever it begins with.
+            // The LF of a CR LF: the line after it is under the dot rules after all.
             afterCr = false;
             if (*at == '\n') {
                 ++at;
                 dotRules = true;
-            } else {
-                dotRules = crEndedStatus;
             }
             continue;
         }
@@ -36,10 +33,10 @@ bool Pop3MessageReader::feed(const char* data, std::size_t length) {
         case Place::StatusLine: {
             const char* stop = lineEnd(at, end);
             if (stop == end) return false;
+            // Whatever ends the status line, the line after it is under the dot rules.
             place = Place::LineStart;
             dotRules = true;
             afterCr = *stop == '\r';
-            crEndedStatus = true;
             at = stop + 1;
             break;
         }
@@ -74,16 +71,18 @@ bool Pop3MessageReader::feed(const char* data, std::size_t length) {
                 out.write(at, end - at);
                 return false;
             }
-            if (*stop == '\n') {
+            // A lone CR ends a line as CR LF does, but the line after it is text whatever
+            // it begins with: so it is until an LF makes the CR a CR LF.
+            const bool lf = *stop == '\n';
+            if (lf) {
                 out.write(at, stop + 1 - at);
             } else {
                 out.write(at, stop - at);
                 out.put('\n');
-                afterCr = true;
-                crEndedStatus = false;
             }
             place = Place::LineStart;
-            dotRules = true;
+            dotRules = lf;
+            afterCr = !lf;
             at = stop + 1;
             break;
         }

@@ -41,9 +41,8 @@ private:
     };
 
     Place place = Place::StatusLine;
-    bool afterCr = false;      // the last line ended at a CR: an LF next belongs to it
-    bool crEndedStatus = false;  // that CR ended the status line
-    bool dotRules = true;      // the line at LineStart is subject to the dot rules
+    bool afterCr = false;   // the last line ended at a CR: an LF next belongs to it
+    bool dotRules = true;   // the line at LineStart is subject to the dot rules
     std::ostream& out;
 };
 
