@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "foundation/pop3_client.h"
 #include "foundation/socket.h"
 #include "loopback_listener.h"
+#include "tests/support/counting_buffer.h"
 #include "tests/support/resident_memory.h"
 #include "timing.h"
 
@@ -28,22 +28,6 @@ namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
 constexpr std::size_t kSampleEvery = 32u << 20;
-
-// Counts what is written.
-class CountingBuffer : public std::streambuf {
-public:
-    std::size_t bytes = 0;
-
-protected:
-    int overflow(int c) override {
-        ++bytes;
-        return c;
-    }
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        bytes += static_cast<std::size_t>(n);
-        return n;
-    }
-};
 
 enum class Shape { OneLine, ShortLines, NoEnd };
 
@@ -85,7 +69,7 @@ Figures retrieveOnce(Shape shape, std::size_t size) {
     Figures figures;
     std::thread server([&] { serve(listener, shape, size, figures.residentKiB); });
 
-    CountingBuffer counted;
+    testsupport::CountingBuffer counted;
     std::ostream out(&counted);
     tmg::Pop3Client client;
     client.socket.create(false, true);

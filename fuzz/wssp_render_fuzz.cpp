@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "formats/dataset_reader.h"
 #include "formats/page_parse.h"
+#include "tests/support/counting_buffer.h"
 #include "wssp/wssp_page.h"
 
 namespace {
@@ -51,22 +51,6 @@ int loopDepth(const cgp::WSSPNode* root) {
 // Over the fixed data's longest list, of 4 elements, 3 loops render a body 64 times.
 constexpr int maxLoopDepth = 3;
 
-// A stream buffer that counts what is written to it and keeps none of it.
-class CountingBuffer : public std::streambuf {
-public:
-    std::size_t count = 0;
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) ++count;
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char_type*, std::streamsize n) override {
-        count += static_cast<std::size_t>(n);
-        return n;
-    }
-};
-
 const cgp::DataSet& fixedData() {
     static const cgp::DataSet data = cgp::parseDataSetText(
         "{name = \"<Bob & 'Al'>\"; yes = YES; no = NO; zero = 0; minus = \"-1\"; t = 1700000000;"
@@ -84,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     handler.page = root.get();
     handler.calls = 0;
     cgp::WSSPPage::setIncludeHandler(&handler);
-    CountingBuffer sink;
+    testsupport::CountingBuffer sink;
     std::ostream out(&sink);
     cgp::WSSPPage::render(root.get(), out, fixedData());
     // The one context of a whole render gets back what it started with.

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "foundation/pop3_client.h"
 #include "foundation/pop3_message_reader_internal.h"
 #include "foundation/exception.h"
+#include "tests/support/counting_buffer.h"
 #include "tests/support/processor_time.h"
 #include "tests/support/resident_memory.h"
 #include "tests/support/sanitizer_build.h"
@@ -27,24 +27,6 @@ constexpr std::size_t kMessageBytes = 8 * 1024 * 1024;
 // What the short lines may cost at most: generous, since both sides are tens of
 // milliseconds and the allocations of the long line differ from those of short ones.
 constexpr double kRatioBound = 6.0;
-
-// Counts what is written and how many lines.
-class CountingBuffer : public std::streambuf {
-public:
-    std::size_t bytes = 0, lines = 0;
-
-protected:
-    int overflow(int c) override {
-        ++bytes;
-        if (c == '\n') ++lines;
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        bytes += static_cast<std::size_t>(n);
-        lines += static_cast<std::size_t>(std::count(s, s + n, '\n'));
-        return n;
-    }
-};
 
 // Connects client to the scripted server on port as if it had logged in, so that the
 // script starts at the command under test.
@@ -72,7 +54,7 @@ TEST(Pop3LongLine, SplitterTakesTimeLinearInWhatItReads) {
     for (bool oneLine : {true, false}) {
         const std::string reply = retrReply(oneLine);
         seconds[oneLine] = testsupport::bestThreadProcessorSeconds([&] {
-            CountingBuffer counted;
+            testsupport::CountingBuffer counted;
             std::ostream out(&counted);
             tmg::detail::Pop3MessageReader reader(out);
             bool finished = false;
@@ -103,7 +85,7 @@ TEST(Pop3LongLineThread, RetrieveTakesTimeLinearInWhatItReads) {
         seconds[oneLine] = testsupport::bestThreadProcessorSeconds([&] {
             tmg::Pop3Client client;
             connectPastLogin(client, server.port());
-            CountingBuffer counted;
+            testsupport::CountingBuffer counted;
             std::ostream out(&counted);
             client.retrieve(1, out);
             EXPECT_EQ(counted.lines, oneLine ? 1u : kMessageBytes / 4096);
@@ -134,7 +116,7 @@ TEST_P(Pop3LineMemoryThread, RetrieveOfOneLongLineHoldsLittle) {
     ASSERT_NE(server.port(), 0);
     tmg::Pop3Client client;
     connectPastLogin(client, server.port());
-    CountingBuffer counted;
+    testsupport::CountingBuffer counted;
     std::ostream out(&counted);
 
     if (!testsupport::resetPeakResident()) GTEST_SKIP() << "the peak resident memory cannot be reset here";
