@@ -7,7 +7,6 @@
 // An argument runs one part alone: resolve, lists, links2 or links3.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,12 +75,8 @@ std::string shown(double seconds) {
     return text;
 }
 
-template <class F>
-double bestOfThree(F&& f) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) best = std::min(best, secondsFor(f));
-    return best;
-}
+// Each time is the best of this many runs.
+constexpr int kRuns = 3;
 
 void resolve() {
     double firstLoad = secondsFor([] { cgp::loadDomainList(""); });
@@ -125,8 +120,8 @@ void lists() {
     const cgp::AddressPair withDashes(dashes, domainName(0));
     const cgp::AddressPair without(std::string(dashes.size(), 'a'), domainName(0));
     bool answers = false;
-    double plain = bestOfThree([&] { answers = answers || cgp::isList(without); });
-    double dashed = bestOfThree([&] { answers = answers || cgp::isList(withDashes); });
+    double plain = bestSecondsFor([&] { answers = answers || cgp::isList(without); }, kRuns);
+    double dashed = bestSecondsFor([&] { answers = answers || cgp::isList(withDashes); }, kRuns);
     std::printf("isList of 1.28 MB: \"a-\" repeated %s, no \"-\" %s, ratio %.1f (%s)\n", shown(dashed).c_str(),
                 shown(plain).c_str(), dashed / plain, answers ? "a list" : "no list");
 }
@@ -147,12 +142,12 @@ void links(int count) {
     // A new day for each count, so that none is answered from the kept counts.
     static std::int64_t day = 0;
     auto scan = [&](const std::string& folder, std::int64_t& accounts) {
-        return bestOfThree([&] { accounts = cgp::scanAccountDirectory(folder, (++day) * 86400); });
+        return bestSecondsFor([&] { accounts = cgp::scanAccountDirectory(folder, (++day) * 86400); }, kRuns);
     };
-    double findPlain = bestOfThree([&] { cgp::findAccountPath(plain, "missing", out); });
+    double findPlain = bestSecondsFor([&] { cgp::findAccountPath(plain, "missing", out); }, kRuns);
     std::printf("%d links: findAccountPath of a missing account without links %s\n", count, shown(findPlain).c_str());
     std::fflush(stdout);
-    double findLinked = bestOfThree([&] { cgp::findAccountPath(linked, "missing", out); });
+    double findLinked = bestSecondsFor([&] { cgp::findAccountPath(linked, "missing", out); }, kRuns);
     std::printf("%d links: findAccountPath of a missing account %s, ratio %.1f\n", count, shown(findLinked).c_str(),
                 findLinked / findPlain);
     std::fflush(stdout);

@@ -46,22 +46,14 @@ std::string pageText(int blocks) {
     return page + "</body></html>\n";
 }
 
-// Best of several runs.
-template <class F>
-double best(F&& f, int runs = 5) {
-    double fastest = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        double s = secondsFor(f);
-        if (s < fastest) fastest = s;
-    }
-    return fastest;
-}
+// Each time is the best of this many runs.
+constexpr int kRuns = 5;
 
 // Best of several runs of a reader; each result is freed after its run, outside the
 // timed part (freeing is the value model's cost, and the next run reuses the memory, as a
 // reloading program does).
 template <class F>
-double bestReader(F&& read, cgp::DataSet& last, int runs = 5) {
+double bestReader(F&& read, cgp::DataSet& last, int runs = kRuns) {
     double fastest = 1e9;
     for (int i = 0; i < runs; ++i) {
         last = cgp::DataSet();
@@ -86,7 +78,7 @@ int main() {
     }
 
     std::size_t sink = 0;
-    double readBytes = best([&] {
+    double readBytes = bestSecondsFor([&] {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         std::string content;
         char buffer[65536];
@@ -94,16 +86,16 @@ int main() {
         while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
         std::fclose(file);
         sink += content.size();
-    });
+    }, kRuns);
     cgp::DataSet loaded;
     double loadFile = bestReader([&] { return cgp::loadDataSetFile(path); }, loaded);
     loaded = cgp::DataSet();
     cgp::DataSet tree;
     double parseText = bestReader([&] { return cgp::parseDataSetText(settings); }, tree);
     std::string written;
-    double writeOne = best([&] { written = cgp::DataSet::toString(tree, false); });
+    double writeOne = bestSecondsFor([&] { written = cgp::DataSet::toString(tree, false); }, kRuns);
     std::string pretty;
-    double writePretty = best([&] { pretty = cgp::DataSet::toString(tree, true); });
+    double writePretty = bestSecondsFor([&] { pretty = cgp::DataSet::toString(tree, true); }, kRuns);
     cgp::DataSet again;
     double reread = bestReader([&] { return cgp::parseDataSetText(written); }, again);
     double freeTree = secondsFor([&] { again = cgp::DataSet(); });
@@ -122,10 +114,10 @@ int main() {
     std::printf("  freeing the tree          %8.3f s (not part of the reader's time)\n", freeTree);
 
     std::string page = pageText(20000);
-    double copyPage = best([&] { std::string copy = page; sink += copy.size(); });
+    double copyPage = bestSecondsFor([&] { std::string copy = page; sink += copy.size(); }, kRuns);
     double parsePage = 1e9;
     double freePage = 0;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         cgp::WSSPNode* root = nullptr;
         double s = secondsFor([&] {
             tmg::MutexLock lock(&cgp::cgparserMutex());

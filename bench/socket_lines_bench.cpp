@@ -110,19 +110,13 @@ tmg::Socket connectTo(std::uint16_t port) {
     return socket;
 }
 
-double bestOf(const std::function<void()>& round, int rounds = kRounds) {
-    double best = 1e9;
-    for (int r = 0; r < rounds; ++r) best = std::min(best, secondsFor(round));
-    return best;
-}
-
 // The best time of rounds of client(port), each against a loopback server that reads the
 // command line and sends reply.
 double bestAgainstServer(const std::string& reply, int rounds, const std::function<void(std::uint16_t)>& client) {
     std::uint16_t port = 0;
     tmg::Socket listener = bench::listenOnLoopback(port);
     std::thread server([&] { serve(listener, reply, rounds); });
-    double best = bestOf([&] { client(port); }, rounds);
+    double best = bestSecondsFor([&] { client(port); }, rounds);
     server.join();
     listener.close();
     return best;
@@ -157,7 +151,7 @@ void longLineCase(std::size_t size, std::ostream& out) {
     const std::string longLine = status + std::string(size, 'x') + "\r\n.\r\n";
     const std::string shortLines = status + messageBody(4096, size) + ".\r\n";
     auto splitterSeconds = [&](const std::string& reply) {
-        return bestOf(
+        return bestSecondsFor(
             [&] {
                 tmg::detail::Pop3MessageReader reader(out);
                 for (std::size_t at = 0; at < reply.size(); at += 4096)
@@ -189,8 +183,8 @@ void readLineCase(std::size_t lineLength, std::ostream& out) {
         ::close(ends[0]);
         ::close(ends[1]);
     };
-    double baseline = bestOf([&] { overPair([&](int fd) { baselineLines(fd, out, false); }); });
-    double ours = bestOf([&] {
+    double baseline = bestSecondsFor([&] { overPair([&](int fd) { baselineLines(fd, out, false); }); }, kRounds);
+    double ours = bestSecondsFor([&] {
         overPair([&](int fd) {
             tmg::Socket socket(fd);
             std::string line;
@@ -199,7 +193,7 @@ void readLineCase(std::size_t lineLength, std::ostream& out) {
                 out.put('\n');
             }
         });
-    });
+    }, kRounds);
     std::printf("readLine, %zu-byte lines: baseline %.1f ms, readLine %.1f ms, ratio %.2f\n", lineLength,
                 baseline * 1e3, ours * 1e3, ours / baseline);
 }

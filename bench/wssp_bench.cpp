@@ -93,15 +93,8 @@ std::vector<std::string> piecesFor(const std::vector<Row>& rows) {
     return pieces;
 }
 
-template <class F>
-double best(F&& f, int runs = 15) {
-    double fastest = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        double s = secondsFor(f);
-        if (s < fastest) fastest = s;
-    }
-    return fastest;
-}
+// Each time of a render is the best of this many runs.
+constexpr int kRuns = 15;
 
 bool compare(const char* label, bool dense, const cgp::WSSPNode* page) {
     std::vector<Row> rows = makeRows(dense);
@@ -118,16 +111,16 @@ bool compare(const char* label, bool dense, const cgp::WSSPNode* page) {
     }
 
     std::size_t sink = 0;
-    double rendering = best([&] {
+    double rendering = bestSecondsFor([&] {
         std::ostringstream out;
         cgp::WSSPPage::render(page, out, data);
         sink += out.tellp();
-    });
-    double joining = best([&] {
+    }, kRuns);
+    double joining = bestSecondsFor([&] {
         std::string out;
         for (const std::string& piece : pieces) out += piece;
         sink += out.size();
-    });
+    }, kRuns);
     double mb = static_cast<double>(joined.size()) / 1e6;
     std::printf("%-8s %7.2f MB output  render %8.1f MB/s  concatenate %8.1f MB/s  ratio %5.1f  (%zu)\n", label, mb,
                 mb / rendering, mb / joining, rendering / joining, sink % 10);
@@ -140,7 +133,7 @@ void longDatePictures() {
         std::string picture;
         picture.reserve(2 * codes);
         for (std::size_t i = 0; i < codes; ++i) picture += code;
-        return best([&] { size = cgp::WSSPPage::formatDate(0, picture, false).size(); }, 3);
+        return bestSecondsFor([&] { size = cgp::WSSPPage::formatDate(0, picture, false).size(); }, 3);
     };
     std::size_t size = 0;
     const double baseline = secondsFor1MiB("^D", size);
