@@ -1,7 +1,9 @@
 // The administration client against a loopback responder, each figure with its baseline
 // from the same run: round trips of a command without result against a bare write and
 // read loop over the same responder, and a multi-megabyte 201 dataset reply read through
-// getResponseData against parsing the same text alone.
+// getResponseData against parsing the same text alone. Then the building of command
+// lines, checks included, against writing the same elements without them: a line of
+// ordinary names, a 1 MB settings dictionary and a 10 MB data block.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,8 +15,11 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/command_line.h"
 #include "formats/dataset.h"
 #include "formats/dataset_reader.h"
+#include "formats/dataset_writer.h"
+#include "foundation/base64.h"
 #include "loopback_responder.h"
 #include "timing.h"
 
@@ -57,6 +62,85 @@ double bareRoundTrips(std::uint16_t port) {
     return kRoundTrips / seconds;
 }
 
+// A settings Dictionary of about the given size in its one-line text, with strings that
+// escaping changes and nested values.
+cgp::DataSet settingsOfSize(std::size_t bytes) {
+    cgp::DataSet settings(cgp::DataSetKind::Dictionary);
+    std::size_t written = 0;
+    for (int i = 0; written < bytes; ++i) {
+        cgp::DataSet entry(cgp::DataSetKind::Dictionary);
+        std::string name = "User \"" + std::to_string(i) + "\"\tNumber";
+        entry->dictionary.set("RealName", cgp::DataSet(name));
+        entry->dictionary.set("MaxAccountSize", cgp::DataSet(std::string("100M")));
+        cgp::DataSet modes(cgp::DataSetKind::Array);
+        for (const char* mode : {"Mail", "POP", "IMAP", "WebMail"}) modes->array.push_back(cgp::DataSet(std::string(mode)));
+        entry->dictionary.set("AccessModes", modes);
+        std::string key = "user" + std::to_string(i);
+        written += key.size() + 90;
+        settings->dictionary.set(key, entry);
+    }
+    return settings;
+}
+
+// Line building: the same elements appended with and without the builder's checks, the
+// best of five rounds each.
+void lineBuilding() {
+    using cgp::cli_internal::CommandLine;
+    const int kLines = 200000;
+    double plain = bestSecondsFor([&] {
+        for (int i = 0; i < kLines; ++i) {
+            std::string line = "RenameMailbox";
+            line += " joe+tag@example.com";
+            line += " MAILBOX \"Sent \\\"Old\\\"\"";
+            line += " INTO \"Archive/2026\"";
+            line += " AUTH admin@example.com";
+            if (line.size() < 10) std::abort();
+        }
+    }, 5);
+    double built = bestSecondsFor([&] {
+        for (int i = 0; i < kLines; ++i) {
+            CommandLine line("RenameMailbox");
+            line.word("joe+tag@example.com").keyword("MAILBOX").inQuotes("Sent \\\"Old\\\"").keyword("INTO")
+                .inQuotes("Archive/2026").keyword("AUTH").word("admin@example.com");
+            if (line.text().size() < 10) std::abort();
+        }
+    }, 5);
+    std::printf("line of ordinary names: %.0f ns a line, appended alone %.0f ns, ratio %.2f\n",
+                built / kLines * 1e9, plain / kLines * 1e9, built / plain);
+
+    cgp::DataSet settings = settingsOfSize(1000000);
+    std::size_t textSize = 0;
+    double writerAlone = bestSecondsFor([&] {
+        std::string line = "UpdateAccountSettings joe@example.com ";
+        line += cgp::DataSet::toString(settings, false);
+        textSize = line.size();
+    }, 5);
+    double settingsBuilt = bestSecondsFor([&] {
+        CommandLine line("UpdateAccountSettings");
+        line.word("joe@example.com").dataSet(settings, cgp::DataSetKind::Dictionary);
+        if (line.text().size() != textSize) std::abort();
+    }, 5);
+    std::printf("%.1f MB settings dictionary: built %.1f ms, written alone %.1f ms, ratio %.2f\n",
+                static_cast<double>(textSize) / 1e6, settingsBuilt * 1e3, writerAlone * 1e3,
+                settingsBuilt / writerAlone);
+
+    std::string bytes(7500000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::string block = "[" + tmg::base64Encode(bytes) + "]";
+    double copied = bestSecondsFor([&] {
+        std::string line = "PutWebFile joe@example.com FILE \"f.bin\" DATA ";
+        line += block;
+        textSize = line.size();
+    }, 5);
+    double blockBuilt = bestSecondsFor([&] {
+        CommandLine line("PutWebFile");
+        line.word("joe@example.com").keyword("FILE").inQuotes("f.bin").keyword("DATA").dataWord(block);
+        if (line.text().size() != textSize) std::abort();
+    }, 5);
+    std::printf("%.1f MB data block: built %.2f ms, appended alone %.2f ms, ratio %.2f\n",
+                static_cast<double>(block.size()) / 1e6, blockBuilt * 1e3, copied * 1e3, blockBuilt / copied);
+}
+
 }  // namespace
 
 int main() {
@@ -95,5 +179,7 @@ int main() {
     double replyRate = megabytes / replySeconds;
     std::printf("%.1f MB 201 dataset reply (%zu keys): getResponseData %.1f MB/s, parseDataSetText %.1f MB/s, ratio %.2f\n",
                 megabytes, keys, replyRate, parseRate, replyRate / parseRate);
+
+    lineBuilding();
     return 0;
 }
