@@ -79,7 +79,7 @@ void CLI::setAccountAlerts(const std::string& account, const DataSet& alerts) {
 }
 
 void CLI::postAccountAlert(const std::string& account, const std::string& text) {
-    Command(*this, "PostAccountAlert").word(account).keyword("ALERT").quoted(text).resultNone();
+    Command(*this, "PostAccountAlert").word(account).keyword("ALERT").freeText(text).resultNone();
 }
 
 void CLI::removeAccountAlert(const std::string& account, const std::string& alert) {

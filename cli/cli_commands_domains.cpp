@@ -41,7 +41,7 @@ void CLI::setDomainAlerts(const std::string& domain, const DataSet& alerts) {
 }
 
 void CLI::postDomainAlert(const std::string& domain, const std::string& text) {
-    Command(*this, "PostDomainAlert").word(domain).keyword("ALERT").quoted(text).resultNone();
+    Command(*this, "PostDomainAlert").word(domain).keyword("ALERT").freeText(text).resultNone();
 }
 
 void CLI::removeDomainAlert(const std::string& domain, const std::string& alert) {

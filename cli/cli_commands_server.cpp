@@ -13,7 +13,7 @@ using cli_internal::CommandLine;
 // Queue, server control, modules and SNMP.
 
 void CLI::rejectQueueMessage(const std::string& message, const std::string& text) {
-    Command(*this, "RejectQueueMessage").word(message).when(!text.empty()).quoted(text).end().resultNone();
+    Command(*this, "RejectQueueMessage").word(message).when(!text.empty()).freeText(text).end().resultNone();
 }
 
 void CLI::releaseSMTPQueue(const std::string& queue) {
@@ -80,7 +80,7 @@ DataSet CLI::getServerIntercept() {
 }
 
 void CLI::setClusterRouterTable(const std::string& table) {
-    Command(*this, "SetClusterRouterTable").quoted(table).resultNone();
+    Command(*this, "SetClusterRouterTable").freeText(table).resultNone();
 }
 
 std::string CLI::getClusterRouterTable() {
@@ -96,7 +96,7 @@ DataSet CLI::getRouterSettings() {
 }
 
 void CLI::setRouterTable(const std::string& table) {
-    Command(*this, "SetRouterTable").quoted(table).resultNone();
+    Command(*this, "SetRouterTable").freeText(table).resultNone();
 }
 
 std::string CLI::getRouterTable() {
@@ -208,7 +208,7 @@ void CLI::removeClusterAlert(const std::string& alert) {
 }
 
 void CLI::postClusterAlert(const std::string& text) {
-    Command(*this, "PostClusterAlert").quoted(text).resultNone();
+    Command(*this, "PostClusterAlert").freeText(text).resultNone();
 }
 
 void CLI::setClusterAlerts(const DataSet& alerts) {
@@ -224,7 +224,7 @@ void CLI::removeServerAlert(const std::string& alert) {
 }
 
 void CLI::postServerAlert(const std::string& text) {
-    Command(*this, "PostServerAlert").quoted(text).resultNone();
+    Command(*this, "PostServerAlert").freeText(text).resultNone();
 }
 
 void CLI::setServerAlerts(const DataSet& alerts) {

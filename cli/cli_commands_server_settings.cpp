@@ -73,7 +73,7 @@ void CLI::writeLog(std::int32_t level, const std::string& text) {
     requireString(text);
     // Escaped once here and once more by the quoted form; the escaped text itself is not
     // checked (a text of carriage returns alone escapes to nothing and is still sent).
-    Command(*this, "WriteLog").number(level).when(true).quoted(escapeString(text)).end().resultNone();
+    Command(*this, "WriteLog").number(level).when(true).freeText(escapeString(text)).end().resultNone();
 }
 
 }  // namespace cgp

@@ -32,7 +32,8 @@ CLI::CLI(const std::string& host, std::uint16_t port, const std::string& user, c
     if (method != LoginUser && method != LoginApop && method != LoginWebUser)
         throw tmg::InvalidLoginException(kLoginRefused);
     // The user is one word of the login line, as every name of a command line is: a blank in
-    // it would shift the password.
+    // it, or no user at all, would shift the password into the user's place.
+    cli_internal::requireText(user);
     cli_internal::requireOneWord(user);
     try {
         connect(host, port);

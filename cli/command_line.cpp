@@ -1,9 +1,11 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "foundation/exception.h"
+#include "formats/dataset_read_back.h"
 #include "formats/dataset_writer.h"
+#include "foundation/exception.h"
 
 namespace cgp::cli_internal {
 
@@ -62,13 +64,10 @@ void requireAddressWord(const std::string& text) {
     requireOneWord(text);
 }
 
-void requireInQuotes(const std::string& text) {
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') invalidArgument();
-        // The escaped byte cannot close the element; a backslash with nothing after it
-        // would escape the closing quote.
-        if (text[i] == '\\' && ++i == text.size()) invalidArgument();
-    }
+void requireQuotable(const std::string& text, QuotedText kind, bool required) {
+    std::string::size_type carriageReturns = std::count(text.begin(), text.end(), '\r');
+    if (kind == QuotedText::Exact && carriageReturns > 0) invalidArgument();
+    if (required && carriageReturns == text.size()) invalidArgument();
 }
 
 void requireNonEmptyDataSet(const DataSet& value, DataSetKind expected) {
@@ -105,20 +104,38 @@ void LineText::appendWord(const std::string& text) {
     line += text;
 }
 
+void LineText::appendDataWord(const std::string& text) {
+    if (singleDataSetToken(text) == DataSetToken::None) invalidArgument();
+    appendWord(text);
+}
+
 void LineText::appendQuoted(const std::string& text) {
+    std::string::size_type start = line.size() + 1;
     line += ' ';
     line += quoteDataSetWord(text);
+    keepIf(start, readsBackAs(std::string_view(line).substr(start), DataSet(text)));
 }
 
 void LineText::appendInQuotes(const std::string& text) {
+    std::string::size_type start = line.size() + 1;
     line += " \"";
     line += text;
     line += '"';
+    keepIf(start, singleDataSetToken(std::string_view(line).substr(start)) == DataSetToken::QuotedString);
 }
 
 void LineText::appendDataSet(const DataSet& value) {
+    std::string::size_type start = line.size() + 1;
     line += ' ';
     line += DataSet::toString(value, false);
+    keepIf(start, readsBackAs(std::string_view(line).substr(start), value));
+}
+
+void LineText::keepIf(std::string::size_type start, bool readsBack) {
+    if (readsBack) return;
+    // A builder whose caller goes on after the refusal holds the line as before it.
+    line.resize(start - 1);
+    invalidArgument();
 }
 
 void LineText::appendNumber(std::int32_t value) {

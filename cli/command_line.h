@@ -24,29 +24,46 @@
 //   addressWord(t)           the text as given: a web session's client address, a word
 //                            or the dataset text's network address ("#I[192.0.2.1]:8100")
 //   dataWord(t)              the text as given: data the caller formats for the server
-//                            (web-file data, a data block "[...]"), never looked into
+//                            (web-file data, a data block "[...]")
 //   quoted(t)                the dataset writer's one-line string: escaped with
 //                            escapeString, between double quotes unless the escaped text is
-//                            non-empty and only letters, digits, "_" and "."
+//                            non-empty and only letters, digits, "_" and "."; for a text
+//                            that must arrive exactly (a password, a class or subset name)
+//   freeText(t)              the same, for free text (alerts, the Router table, log text),
+//                            whose CRs the writer drops: CR LF line ends arrive as LF
 //   inQuotes(t)              a double quote, the text as given, a double quote
 //   dataSet(v, kind)         v in the dataset writer's one-line form
 //   dataSetOfKind(v, kind)   the same, but an empty value of the kind passes
 //   number(n)                decimal, int32 or uint64, in the classic locale whatever the
 //                            global one
 //
-// Checks. word, addressWord, dataWord, quoted and inQuotes require a non-empty text;
-// dataSet requires a value of the kind (String, Array or Dictionary) that is not empty;
-// dataSetOfKind only the kind. Every word, addressWord and inQuotes text, required or
-// optional, must also stay one element (requireOneWord, requireAddressWord,
-// requireInQuotes), so that no name can add elements of its own. A failed
-// check throws tmg::ProtocolException "invalid or missing argument" (code 0) at once,
-// while the line is built, so nothing is sent. The checks run in line order; the tables
-// check in parameter order, which throws the same exception.
+// Checks. Every argument is written only when the line, read back with the dataset
+// text's scanner and reader (formats/dataset_read_back.h), gives it back; otherwise the
+// builder throws tmg::ProtocolException "invalid or missing argument" (code 0) at once,
+// while the line is built, with the line as it was before the element, so nothing is sent.
+// The checks run in line order; the tables check in parameter order, which throws the same
+// exception. By form:
+//   word, addressWord        non-empty and one element: requireOneWord, requireAddressWord
+//   dataWord                 non-empty and exactly one value token of the dataset text,
+//                            whole: a data block, a quoted string or a word
+//   quoted                   non-empty, no CR (it would be dropped: another password), and
+//                            the element reads back as the text
+//   freeText                 non-empty once written (not CRs alone), and the element reads
+//                            back as the text without its CRs
+//   inQuotes                 non-empty, and the element is exactly one quoted-string token:
+//                            a backslash only before what that token accepts after it
+//                            (" \ 0 e n r t in either case, ddd, three digits), no double
+//                            quote it does not escape
+//   dataSet                  a value of the kind (String, Array or Dictionary) that is not
+//                            empty, and it reads back: Strings without their CRs, keys
+//                            exactly (no CR, none empty, no Empty value left out), an Empty
+//                            array element as #NULL#
+//   dataSetOfKind            the kind only, and it reads back
 //
 // Optional elements. when(condition) opens a group that end() closes; its elements are
 // appended only when the condition holds and are never required (an empty text passes,
-// its dataSet takes no kind), but a word or inQuotes text written there is checked to stay
-// one element. A group cannot be left open: the terminals exist only outside it.
+// its dataSet takes no kind), but what is written there must read back as above. A group
+// cannot be left open: the terminals exist only outside it.
 //
 // Terminals, one per result of the tables; each sends the line with CLI::execute, so an
 // error reply throws cgp::CLIException and a line holding CR, LF or NUL is refused by
@@ -92,11 +109,10 @@ void requireOneWord(const std::string& text);
 // ("#I[192.0.2.1]:8100"). The server reads that as one element, the address value that
 // a session's client address may be.
 void requireAddressWord(const std::string& text);
-// A text between double quotes, nothing escaped by the client, holds no double quote that
-// a backslash does not escape and does not end in an unpaired backslash: either would end
-// the quoted element early and let the rest stand as elements of their own. A backslash
-// escapes the byte after it, so text the caller escaped, such as a\"b or c\\, passes.
-void requireInQuotes(const std::string& text);
+// A text that reads back whole: the quoted text arriving without its CRs (exact false) or
+// exactly, with no CR (exact true); required texts must not be empty once written.
+enum class QuotedText { Free, Exact };
+void requireQuotable(const std::string& text, QuotedText kind, bool required);
 // String: a String with a non-empty text; Array: an Array with elements; Dictionary: a
 // Dictionary with keys; any other expected kind always fails.
 void requireNonEmptyDataSet(const DataSet& value, DataSetKind expected);
@@ -123,8 +139,11 @@ public:
     const std::string& text() const { return line; }
 
 protected:
+    // Each append of a checked form writes the element, reads it back and, when it does not
+    // give the argument back, takes it off again and throws "invalid or missing argument".
     void appendKeyword(const char* keyword);
     void appendWord(const std::string& text);
+    void appendDataWord(const std::string& text);
     void appendQuoted(const std::string& text);
     void appendInQuotes(const std::string& text);
     void appendDataSet(const DataSet& value);
@@ -132,6 +151,11 @@ protected:
     void appendNumber(std::uint64_t value);
 
     std::string line;
+
+private:
+    // Keeps the element that begins at start when it read back, else removes it and
+    // throws.
+    void keepIf(std::string::size_type start, bool readsBack);
 
     template <class Owner>
     friend class OptionalElements;
@@ -161,17 +185,21 @@ public:
     }
     Self& dataWord(const std::string& text) {
         requireText(text);
-        appendWord(text);
+        appendDataWord(text);
         return self();
     }
     Self& quoted(const std::string& text) {
-        requireText(text);
+        requireQuotable(text, QuotedText::Exact, true);
+        appendQuoted(text);
+        return self();
+    }
+    Self& freeText(const std::string& text) {
+        requireQuotable(text, QuotedText::Free, true);
         appendQuoted(text);
         return self();
     }
     Self& inQuotes(const std::string& text) {
         requireText(text);
-        requireInQuotes(text);
         appendInQuotes(text);
         return self();
     }
@@ -199,8 +227,8 @@ private:
     Self& self() { return static_cast<Self&>(*this); }
 };
 
-// A group of optional elements: written only under its condition, never required; a
-// word or inQuotes text that is written must still stay one element.
+// A group of optional elements: written only under its condition, never required; what is
+// written must still read back.
 template <class Owner>
 class OptionalElements {
 public:
@@ -218,14 +246,21 @@ public:
         return *this;
     }
     OptionalElements& quoted(const std::string& text) {
-        if (on) owner.appendQuoted(text);
+        if (on) {
+            requireQuotable(text, QuotedText::Exact, false);
+            owner.appendQuoted(text);
+        }
+        return *this;
+    }
+    OptionalElements& freeText(const std::string& text) {
+        if (on) {
+            requireQuotable(text, QuotedText::Free, false);
+            owner.appendQuoted(text);
+        }
         return *this;
     }
     OptionalElements& inQuotes(const std::string& text) {
-        if (on) {
-            requireInQuotes(text);
-            owner.appendInQuotes(text);
-        }
+        if (on) owner.appendInQuotes(text);
         return *this;
     }
     OptionalElements& dataSet(const DataSet& value) {

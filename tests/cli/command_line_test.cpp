@@ -49,14 +49,16 @@ TEST(CommandLineTest, ArgumentForms) {
         {CommandLine("SetClientIPs").inQuotes("1.2.3.4 \\\"x\\\" \\\\").text(),
          "SetClientIPs \"1.2.3.4 \\\"x\\\" \\\\\""},
         {CommandLine("X").inQuotes("tab\there \\e \xFF").text(), "X \"tab\there \\e \xFF\""},
-        // web-file data: the caller's form, whatever it holds.
-        {CommandLine("PutWebFile").dataWord("[SGVs bG8=] \"x").text(), "PutWebFile [SGVs bG8=] \"x"},
+        // web-file data: the caller's form, one value of the dataset text.
+        {CommandLine("PutWebFile").dataWord("[SGVsbG8=]").text(), "PutWebFile [SGVsbG8=]"},
+        {CommandLine("PutWebFile").dataWord("\"a b\\e\"").dataWord("Hello").text(), "PutWebFile \"a b\\e\" Hello"},
         // quoted: the dataset writer's one-line string.
         {CommandLine("X").quoted("abc_1.2").text(), "X abc_1.2"},
         {CommandLine("X").quoted("a b").text(), "X \"a b\""},
         {CommandLine("X").quoted("a-b@c").text(), "X \"a-b@c\""},
         {CommandLine("SetRouterTable").quoted("<a>=b\n<c>=d\n").text(), "SetRouterTable \"<a>=b\\e<c>=d\\e\""},
-        {CommandLine("X").quoted("q\"\\\t\r").text(), "X \"q\\\"\\\\\\t\""},
+        {CommandLine("X").freeText("q\"\\\t\r").text(), "X \"q\\\"\\\\\\t\""},
+        {CommandLine("PostServerAlert").freeText("one\r\ntwo").text(), "PostServerAlert \"one\\etwo\""},
         {CommandLine("X").quoted(std::string("n\0l", 3)).text(), "X \"n\\0l\""},
         // dataset: one-line form.
         {CommandLine("SetServerRules").dataSet(array({"a b", "c"}), DataSetKind::Array).text(),
@@ -84,7 +86,7 @@ TEST(CommandLineTest, ArgumentForms) {
         {CommandLine("RejectQueueMessage").word("m").when(true).quoted("").end().text(), "RejectQueueMessage m \"\""},
         {CommandLine("CreateDomainSkin").when(true).word("d").keyword("SKIN").end().inQuotes("s").text(),
          "CreateDomainSkin d SKIN \"s\""},
-        {CommandLine("X").when(true).word("").dataSet(DataSet()).end().text(), "X  "},
+        {CommandLine("X").when(true).word("").end().text(), "X "},
     };
     for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
 }

@@ -32,6 +32,23 @@ DataSet array() {
     return value;
 }
 
+// A Dictionary of the entries, a null value standing for an Empty one.
+DataSet settings(std::initializer_list<std::pair<std::string, const char*>> entries) {
+    DataSet value(DataSetKind::Dictionary);
+    for (const auto& [key, text] : entries) value->dictionary[key] = text ? DataSet(text) : DataSet(DataSetKind::Empty);
+    return value;
+}
+
+// A container holding one value.
+DataSet holding(DataSetKind kind, const DataSet& inner) {
+    DataSet value(kind);
+    if (kind == DataSetKind::Array)
+        value->array.push_back(inner);
+    else
+        value->dictionary["Inner"] = inner;
+    return value;
+}
+
 const DataSet kNoDictionary(DataSetKind::Dictionary);
 const DataSet kNoArray(DataSetKind::Array);
 
@@ -121,6 +138,52 @@ const Refusal kRefusals[] = {
     {"setMailboxAliases Array", [](CLI& c) { c.setMailboxAliases("joe@x.org", array()); }},
     {"mergeMailboxACL Array", [](CLI& c) { c.mergeMailboxACL("joe@x.org", "INBOX", array(), ""); }},
     {"mergeMailboxACL null handle", [](CLI& c) { c.mergeMailboxACL("joe@x.org", "INBOX", DataSet(), "admin@x.org"); }},
+    // Arguments that the line would not give back as passed. In quotes: an escape the
+    // dataset text has not ends the quoted string there, so the rest would be a list and a
+    // dictionary of their own.
+    {"mailbox with an unknown escape", [](CLI& c) { c.deleteMailbox("joe@x.org", "INBOX\\q (x) {y=z;}", ""); }},
+    {"list filter with an unknown escape", [](CLI& c) { c.listSubscribers("news@x.org", "a\\q) 5", 0); }},
+    {"skin-file data with an unknown escape", [](CLI& c) { c.storeServerSkinFile("My Skin", "f", "a\\x"); }},
+    {"skin with a short three-digit escape", [](CLI& c) { c.createServerSkin("a\\12"); }},
+    {"new mailbox name with an escape of a blank", [](CLI& c) { c.renameMailbox("joe@x.org", "A", "B\\ C", ""); }},
+    // Datasets: keys come back exactly, and nothing is written as nothing.
+    {"settings whose CR keys merge",
+     [](CLI& c) {
+         c.updateAccountSettings("joe@x.org",
+                                 settings({{"RealName", "Joe"}, {"RealName\r", "Mallory"}, {"AccessModes\r", "All"}}));
+     }},
+    {"a key holding a CR", [](CLI& c) { c.setAccountSettings("joe@x.org", settings({{"AccessModes\r", "All"}})); }},
+    {"an empty key", [](CLI& c) { c.setAccountSettings("joe@x.org", settings({{"", "x"}})); }},
+    {"an Empty value", [](CLI& c) { c.setDomainSettings("x.org", settings({{"k", nullptr}})); }},
+    {"an Empty value beside others", [](CLI& c) { c.updateModule("SMTP", settings({{"Log", "Low"}, {"k", nullptr}})); }},
+    {"a nested key holding a CR",
+     [](CLI& c) { c.setServerRules(holding(DataSetKind::Array, settings({{"a\r", "b"}}))); }},
+    {"a nested empty key", [](CLI& c) { c.setAccountRights("joe@x.org", holding(DataSetKind::Dictionary, settings({{"", "b"}}))); }},
+    {"an Empty value in an array's dictionary",
+     [](CLI& c) { c.setAccountAliases("joe@x.org", holding(DataSetKind::Array, settings({{"k", nullptr}}))); }},
+    {"an optional settings Dictionary with an empty key",
+     [](CLI& c) { c.createDomain("x.org", settings({{"", "x"}, {"a", "b"}})); }},
+    // Quoted texts: nothing left once written, or a password that would lose its CR.
+    {"a password of a CR", [](CLI& c) { c.setAccountPassword("joe@x.org", "\r"); }},
+    {"a password to verify of CRs", [](CLI& c) { c.verifyAccountPassword("joe@x.org", "\r\r"); }},
+    {"a password holding a CR", [](CLI& c) { c.setAccountPassword("joe@x.org", "pa\rss"); }},
+    {"a password ending in CR LF", [](CLI& c) { c.setAccountPassword("joe@x.org", "pass\r\n"); }},
+    {"a subset holding a CR", [](CLI& c) { c.removeAccountSubset("joe@x.org", "No\rtes"); }},
+    {"a mailbox class holding a CR", [](CLI& c) { c.setMailboxClass("joe@x.org", "INBOX", "IPF.Note\r", ""); }},
+    {"an alert of a CR", [](CLI& c) { c.postAccountAlert("joe@x.org", "\r"); }},
+    {"a domain alert of a CR", [](CLI& c) { c.postDomainAlert("x.org", "\r"); }},
+    {"a server alert of CRs", [](CLI& c) { c.postServerAlert("\r\r"); }},
+    {"a Router table of a CR", [](CLI& c) { c.setRouterTable("\r"); }},
+    {"a cluster Router table of a CR", [](CLI& c) { c.setClusterRouterTable("\r"); }},
+    // Data words: exactly one value of the dataset text.
+    {"web-file data with more after it", [](CLI& c) { c.putWebFile("joe@x.org", "f.txt", "[QUJD] OFFSET 0"); }},
+    {"web-interface data with a list after it", [](CLI& c) { c.putWebUserInterface("x.org", "f", "[QUJD] (evil)"); }},
+    {"web-file data of a word, a keyword and settings", [](CLI& c) { c.putWebFile("joe@x.org", "f.txt", "x,force;{a=b;}"); }},
+    {"web-file data of bare Base64", [](CLI& c) { c.putWebFileAt("joe@x.org", "f.txt", "SGVsbG8=", 4); }},
+    {"web-file data without its closing bracket", [](CLI& c) { c.putWebFile("joe@x.org", "f.txt", "[QUJD"); }},
+    {"web-file data with a blank before it", [](CLI& c) { c.putWebFile("joe@x.org", "f.txt", " [QUJD]"); }},
+    {"web-file data with a blank inside", [](CLI& c) { c.putWebFile("joe@x.org", "f.txt", "[QU JD]"); }},
+    {"web-interface data of a quoted string and more", [](CLI& c) { c.putWebUserInterface("x.org", "f", "\"a\"b"); }},
 };
 
 TEST(CliCommandRefusalThreadTest, RefusedArgumentsSendNothing) {
@@ -181,6 +244,70 @@ TEST(CliCommandRefusalThreadTest, OrdinaryNamesAreSentUnchanged) {
     ASSERT_TRUE(server.waitUntilDone(Milliseconds(5000)));
     std::vector<std::string> expected{clitest::kApopLine, "inline"};
     expected.insert(expected.end(), lines.begin(), lines.end());
+    expected.push_back("Quit");
+    EXPECT_EQ(server.lines(0), expected);
+}
+
+// Ordinary arguments of every form go out byte for byte as they always did: what the caller
+// escaped in quotes, CR LF of free text as the writer's line feed, passwords with blanks and
+// punctuation, data blocks, and datasets whose only change is a String's CRs.
+TEST(CliCommandRefusalThreadTest, OrdinaryArgumentsAreSentAsBefore) {
+    DataSet withEmpty(DataSetKind::Array);
+    for (const char* alias : {"a", "", "b"}) withEmpty->array.push_back(*alias ? DataSet(alias) : DataSet(DataSetKind::Empty));
+    DataSet photo(DataSetKind::Data);
+    photo->stringValue = "Hello";
+    DataSet card = settings({{"RealName", "Joe\r\nSmith"}, {"Note", "\"quoted\"\t\\"}});
+    card->dictionary["Photo"] = photo;
+    struct Sent {
+        std::function<void(CLI&)> call;
+        std::string line;
+    };
+    const Sent sent[] = {
+        {[](CLI& c) { c.createMailbox("joe@x.org", "Sent \\\"Old\\\"", ""); }, "CreateMailbox joe@x.org MAILBOX \"Sent \\\"Old\\\"\""},
+        {[](CLI& c) { c.deleteMailbox("joe@x.org", "a\\\\b", ""); }, "DeleteMailbox joe@x.org MAILBOX \"a\\\\b\""},
+        {[](CLI& c) { c.renameMailbox("joe@x.org", "Caf\\351", "Caf\\DDD \\e\\N\\r\\t\\0", ""); },
+         "RenameMailbox joe@x.org MAILBOX \"Caf\\351\" INTO \"Caf\\DDD \\e\\N\\r\\t\\0\""},
+        {[](CLI& c) { c.createMailbox("joe@x.org", "Entw\xC3\xBCrfe/\xE6\x97\xA5", ""); },
+         "CreateMailbox joe@x.org MAILBOX \"Entw\xC3\xBCrfe/\xE6\x97\xA5\""},
+        {[](CLI& c) { c.storeServerSkinFile("My Skin", "login.wssp", "<b class=\\\"x\\\">\t%%x%%"); },
+         "StoreServerSkinFile \"My Skin\" FILE \"login.wssp\" DATA \"<b class=\\\"x\\\">\t%%x%%\""},
+        {[](CLI& c) { c.listSubscribers("news@x.org", "", 5); }, "ListSubscribers news@x.org FILTER \"\" 5"},
+        {[](CLI& c) { c.postAccountAlert("joe@x.org", "line one\r\nline two\r\n"); },
+         "PostAccountAlert joe@x.org ALERT \"line one\\eline two\\e\""},
+        {[](CLI& c) { c.setRouterTable("<a>=b\r\n<c>=d\r\n"); }, "SetRouterTable \"<a>=b\\e<c>=d\\e\""},
+        {[](CLI& c) { c.writeLog(5, "a\r\nb"); }, "WriteLog 5 \"a\\\\eb\""},
+        {[](CLI& c) { c.rejectQueueMessage("12", "spam\r\n"); }, "RejectQueueMessage 12 \"spam\\e\""},
+        {[](CLI& c) { c.setAccountPassword("joe@x.org", "p w!\"$\\;{}"); },
+         "SetAccountPassword joe@x.org TO \"p w!\\\"$\\\\;{}\""},
+        {[](CLI& c) { c.verifyAccountPassword("joe@x.org", "secret"); }, "VerifyAccountPassword joe@x.org PASSWORD secret"},
+        {[](CLI& c) { c.setMailboxClass("joe@x.org", "INBOX", "IPF.Contact", ""); },
+         "SetMailboxClass joe@x.org MAILBOX \"INBOX\" CLASS IPF.Contact"},
+        {[](CLI& c) { c.putWebFile("joe@x.org", "f.txt", "[QUJD]"); }, "PutWebFile joe@x.org FILE \"f.txt\" DATA [QUJD]"},
+        {[](CLI& c) { c.putWebFileAt("joe@x.org", "f.txt", "[QU+/JD==]", 4096); },
+         "PutWebFile joe@x.org FILE \"f.txt\" OFFSET 4096 DATA [QU+/JD==]"},
+        {[](CLI& c) { c.putWebUserInterface("x.org", "login.wssp", "\"<p>\\e\""); },
+         "PutWebUserInterface x.org FILE \"login.wssp\" DATA \"<p>\\e\""},
+        {[&](CLI& c) { c.updateAccountSettings("joe@x.org", card); },
+         "UpdateAccountSettings joe@x.org {Note = \"\\\"quoted\\\"\\t\\\\\";Photo = [SGVsbG8=];RealName = \"Joe\\eSmith\";}"},
+        {[&](CLI& c) { c.setAccountAliases("joe@x.org", withEmpty); }, "SetAccountAliases joe@x.org (a,#NULL#,b)"},
+        {[](CLI& c) { c.setAccountRules("joe@x.org", DataSet(DataSetKind::Array)); }, "SetAccountRules joe@x.org ()"},
+        {[](CLI& c) { c.createDomain("x.org", settings({{"DomainAccessModes", "All"}, {"Caf\xC3\xA9 key", "1"}})); },
+         "CreateDomain x.org {\"Caf\xC3\xA9 key\" = 1;DomainAccessModes = All;}"},
+    };
+    ConnectionScript script = clitest::loggedIn();
+    for (const Sent& s : sent) script.expectLine(s.line).send("201 {}\r\n");
+    clitest::quits(script);
+    ScriptedServer server({script});
+    {
+        CLI client = clitest::connectTo(server);
+        for (const Sent& s : sent) {
+            SCOPED_TRACE(s.line);
+            s.call(client);
+        }
+    }
+    ASSERT_TRUE(server.waitUntilDone(Milliseconds(5000)));
+    std::vector<std::string> expected{clitest::kApopLine, "inline"};
+    for (const Sent& s : sent) expected.push_back(s.line);
     expected.push_back("Quit");
     EXPECT_EQ(server.lines(0), expected);
 }

@@ -66,7 +66,7 @@ TEST(CliCommandThreadTest, ResultsThroughTheBuilder) {
             .resultNone();
     });
     expectRefused([&] { Command(client, "GetModule").word("").resultDataSet(); });
-    Command(client, "RejectQueueMessage").word("12").when(true).quoted("spam\r\nand \"more\"").end().resultNone();
+    Command(client, "RejectQueueMessage").word("12").when(true).freeText("spam\r\nand \"more\"").end().resultNone();
     client.execute("Noop");
     EXPECT_TRUE(server.waitForLines(10, Milliseconds(5000)));
 }
@@ -115,6 +115,10 @@ TEST(CliCommandThreadTest, LoginValuesThatWouldSplitTheLineAreRefused) {
         {"user with a double quote", CLI::LoginUser, "joe\"", "pw", false, {}},
         {"web user with settings", CLI::LoginWebUser, "joe@x.org{Admin=Yes;}", "pw", false, {}},
         {"APOP user with a list", CLI::LoginApop, "joe@x.org(1)", "pw", false, {}},
+        // No user: the password, or the digest, would stand in its place.
+        {"empty APOP user", CLI::LoginApop, "", "pw", false, {}},
+        {"empty user", CLI::LoginUser, "", "pw", false, {}},
+        {"empty web user", CLI::LoginWebUser, "", "admin", false, {}},
         // A password may hold blanks, but no line break: that line is not sent, no "Quit".
         {"pass", CLI::LoginUser, "joe", std::string("pw\0x", 4), true, {"user joe"}},
         {"web user", CLI::LoginWebUser, "joe", "pw\rShutdown", true, {}},

@@ -114,13 +114,17 @@ TEST(CliLoginThreadTest, DefaultConstructorUsesTheClassWideValues) {
     EXPECT_EQ(CLI::defaultLoginMethod, CLI::LoginApop);
     EXPECT_TRUE(CLI::defaultUser.empty() && CLI::defaultPassword.empty());
     EXPECT_TRUE(CLI::enabled);
+    // No user at all: refused before connecting.
+    EXPECT_THROW({ CLI client; }, tmg::ProtocolException);
+    EXPECT_EQ(server.connections(), 0u);
+    clitest::ScopedDefault<std::string> user(CLI::defaultUser, "admin");
     {
         CLI client;
         EXPECT_EQ(client.replyCode, 200);
     }
     EXPECT_TRUE(server.waitUntilDone(Milliseconds(5000)));
-    // Empty user: two blanks; the digest of the stamp alone.
-    EXPECT_EQ(server.lines(0), (Lines{"APOP  6d7379174f7df9fb329480e5c47c1f1a", "inline", "Quit"}));
+    // Empty password: the digest of the stamp alone.
+    EXPECT_EQ(server.lines(0), (Lines{"APOP admin 6d7379174f7df9fb329480e5c47c1f1a", "inline", "Quit"}));
 }
 
 TEST(CliLoginThreadTest, ConnectionFailuresSendNothing) {
