@@ -50,9 +50,9 @@ public:
     // - tmg::InvalidLoginException "Invalid username or password" when the server refuses
     //   the login, followed by " (" the server's text ")" for a refused final reply with a
     //   text; "Quit" has then been sent;
-    // - tmg::ProtocolException "invalid or missing argument" for a user holding a blank,
-    //   a control character, a double quote or one of ( ) { } [ ] , ; # (a word, as for
-    //   the command methods below), before connecting, and for a password
+    // - tmg::ProtocolException "invalid or missing argument" for an empty user or one
+    //   holding a blank, a control character, a double quote or one of ( ) { } [ ] , ; #
+    //   (a word, as for the command methods below), before connecting, and for a password
     //   holding CR, LF or NUL, nothing of that line sent;
     // - the reply reader's exceptions (readResponse) and tmg::ConnectionResetException.
     // Whatever it throws, the descriptor is released before the exception leaves.
@@ -164,15 +164,25 @@ public:
     //   or one of ( ) { } [ ] , ; # (the server reads its lines with the dataset text's
     //   tokens, where these open or close a list, a dictionary or a data block, separate
     //   elements or begin a special word such as #NULL#: "example.org,force" and
-    //   "joe@x.org{AccessModes=All;}" are read as a name and more); an "in quotes" text
-    //   (mailbox, skin, file, filter, address list, skin-file data) holding a double quote
-    //   that no backslash escapes, or ending in an unpaired backslash. Every other byte of
+    //   "joe@x.org{AccessModes=All;}" are read as a name and more). Every other byte of
     //   a name goes as it is, unquoted: "joe+tag@x.org", "o'brien@x.org", "a%b@x.org",
-    //   "SRS0=ab=CD=y.org=joe@z.org", "bob!relay@x.org", UTF-8. Text the caller escaped
-    //   passes unchanged. Two words are not names and keep the bytes their values hold: a
-    //   web session's client address may also be the dataset text's network address,
-    //   whole ("#I[192.0.2.1]:8100"), and web-file and web-interface data, a data block
-    //   "[...]" the caller formats, are sent as given;
+    //   "SRS0=ab=CD=y.org=joe@z.org", "bob!relay@x.org", UTF-8. A web session's client
+    //   address may also be the dataset text's network address, whole
+    //   ("#I[192.0.2.1]:8100");
+    // - every other argument goes out only when the line, read back with the dataset
+    //   text's scanner and reader, gives it back, else it is refused the same way:
+    //   an "in quotes" text (mailbox, skin, file, filter, address list, skin-file data) must
+    //   be one quoted string, so a backslash stands only before a double quote, a
+    //   backslash, 0, e, n, r, t (either case), ddd or three digits ("INBOX\q" is refused;
+    //   text the caller escaped, such as Sent \"Old\", passes unchanged); web-file and
+    //   web-interface data must be exactly one value, a data block "[...]" as a rule;
+    //   a dataset must read back as passed, so a key holding a CR, an empty key or an Empty
+    //   value in a dictionary is refused (an Empty array element goes as #NULL#);
+    //   a password, mailbox class or subset name holding a CR is refused (it would arrive
+    //   as another); a required quoted text of CRs alone (sent as "") is refused;
+    // - the dataset text has no CR: in free text (alerts, the Router table, the log text, a
+    //   rejection text) and in a dataset's String values it is dropped, so CR LF line ends
+    //   arrive as LF;
     // - an error reply throws cgp::CLIException with the server's text and code; a malformed
     //   reply or a lost connection throws what readResponse and readLine throw;
     // - a DataSet result is the reply's data parsed; a std::string result is the parsed

@@ -159,6 +159,43 @@ TEST(CommandLineTest, NamesThatWouldNotStayOneElementAreRefused) {
     EXPECT_EQ(CommandLine("X").when(false).word("a b").inQuotes("\"").end().text(), "X");
 }
 
+// What the line would not give back is refused in optional groups too, and the builder keeps
+// the line as it was before the refused element, whatever its form.
+TEST(CommandLineTest, RefusedElementsLeaveTheLineAsItWas) {
+    DataSet emptyKey = dictionary({{"", "x"}, {"a", "b"}});
+    struct Case {
+        const char* what;
+        void (*add)(CommandLine&, const DataSet&);
+    };
+    const Case cases[] = {
+        {"quoted with a CR", [](CommandLine& l, const DataSet&) { l.quoted("a\rb"); }},
+        {"free text of a CR", [](CommandLine& l, const DataSet&) { l.freeText("\r"); }},
+        {"in quotes with an unknown escape", [](CommandLine& l, const DataSet&) { l.inQuotes("a\\q\" x"); }},
+        {"data word with more after it", [](CommandLine& l, const DataSet&) { l.dataWord("[QUJD] x"); }},
+        {"dataset with an empty key", [](CommandLine& l, const DataSet& v) { l.dataSet(v, DataSetKind::Dictionary); }},
+        {"dataset of the kind with an empty key", [](CommandLine& l, const DataSet& v) { l.dataSetOfKind(v, DataSetKind::Dictionary); }},
+        {"optional quoted with a CR", [](CommandLine& l, const DataSet&) { l.when(true).quoted("\r").end(); }},
+        {"optional in quotes with an unknown escape", [](CommandLine& l, const DataSet&) { l.when(true).inQuotes("\\x").end(); }},
+        {"optional dataset with an empty key", [](CommandLine& l, const DataSet& v) { l.when(true).dataSet(v).end(); }},
+        {"optional Empty dataset", [](CommandLine& l, const DataSet&) { l.when(true).dataSet(DataSet()).end(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandLine line("X");
+        line.word("a").inQuotes("b");
+        try {
+            c.add(line, emptyKey);
+            ADD_FAILURE() << "not refused";
+        } catch (const tmg::ProtocolException& e) {
+            EXPECT_EQ(e.getMessage(), "invalid or missing argument");
+        }
+        EXPECT_EQ(line.number(std::int32_t{1}).text(), "X a \"b\" 1");
+    }
+    // Optional free text is not required: nothing left once written is still sent, as "".
+    EXPECT_EQ(CommandLine("RejectQueueMessage").word("m").when(true).freeText("\r").end().text(),
+              "RejectQueueMessage m \"\"");
+}
+
 // The bytes ordinary names use go as they are, never quoted.
 TEST(CommandLineTest, OrdinaryNamesAreSentAsTheyStand) {
     for (const char* name : {"joe+tag@x.org", "o'brien@x.org", "a%b@x.org", "first.last@x.org",
