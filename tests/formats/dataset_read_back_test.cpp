@@ -1,5 +1,6 @@
 #include "formats/dataset_read_back.h"
 #include "formats/dataset_writer.h"
+#include "tests/formats/dataset_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,9 @@ using cgp::DataSetToken;
 using cgp::readsBackAs;
 using cgp::singleDataSetToken;
 
-DataSet data(const std::string& bytes) {
-    DataSet value(DataSetKind::Data);
-    value->stringValue = bytes;
-    return value;
-}
-
-DataSet array(std::initializer_list<DataSet> elements) {
-    DataSet value(DataSetKind::Array);
-    for (const DataSet& e : elements) value->array.push_back(e);
-    return value;
-}
-
-DataSet dictionary(std::initializer_list<std::pair<std::string, DataSet>> entries) {
-    DataSet value(DataSetKind::Dictionary);
-    for (const auto& e : entries) value->dictionary[e.first] = e.second;
-    return value;
-}
+using formatstest::array;
+using formatstest::data;
+using formatstest::dictionary;
 
 const DataSet kEmpty(DataSetKind::Empty);
 

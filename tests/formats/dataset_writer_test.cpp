@@ -1,6 +1,7 @@
 #include "formats/dataset_writer.h"
 #include "formats/dataset_reader.h"
 #include "tests/support/temp_folder.h"
+#include "tests/formats/dataset_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,9 @@ using cgp::DataSetKind;
 
 DataSet text(const std::string& value) { return DataSet(value); }
 
-DataSet data(const std::string& bytes) {
-    DataSet value(DataSetKind::Data);
-    value->stringValue = bytes;
-    return value;
-}
-
-DataSet array(std::initializer_list<DataSet> elements) {
-    DataSet value(DataSetKind::Array);
-    for (const DataSet& e : elements) value->array.push_back(e);
-    return value;
-}
-
-DataSet dictionary(std::initializer_list<std::pair<std::string, DataSet>> entries) {
-    DataSet value(DataSetKind::Dictionary);
-    for (const auto& e : entries) value->dictionary[e.first] = e.second;
-    return value;
-}
+using formatstest::array;
+using formatstest::data;
+using formatstest::dictionary;
 
 TEST(DataSetWriterTest, QuotesWordsThatNeedIt) {
     struct Case { std::string text; std::string word; };
