@@ -11,9 +11,7 @@ mkdir -p build
 LOG=build/run-example.log
 : >"$LOG"
 echo "Building the filter; the whole output goes to $LOG"
-echo "=== $ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo" >>"$LOG"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >>"$LOG" 2>&1 ||
-  { tail -n 30 "$LOG"; echo "cmake failed; the whole output is in $LOG"; exit 1; }
+configure_build
 logged_build build cmake --build build -j"${JOBS:-$(nproc)}" --target vorpelin
 echo
 bash examples/run.sh build/filter/vorpelin

@@ -2,6 +2,18 @@
 # and shows only what a reader needs: a progress line at every tenth of the way, and what
 # failed. Set LOG to the log file's path before calling; each step appends to it.
 
+# Configures build/ as both set-up scripts build it, with any further settings given. The
+# settings that decide what is built are given every time: CMake keeps a folder's settings,
+# and one left off there by another configure (tests off for a plain link of the libraries,
+# a sanitizer) would leave test programs out of the build while ctest ran their old copies.
+configure_build() {
+  local settings=(-S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPELIN_BUILD_TESTS=ON
+    -DVORPELIN_BUILD_BENCH=ON -DVORPELIN_SANITIZE= -DVORPELIN_FUZZ=OFF "$@")
+  echo "=== $ cmake ${settings[*]}" >>"$LOG"
+  cmake "${settings[@]}" >>"$LOG" 2>&1 ||
+    { tail -n 30 "$LOG"; echo "cmake failed; the whole output is in $LOG"; return 1; }
+}
+
 # Runs a build command ("cmake --build ..."), showing "<what>: NN%" from make's progress.
 # On failure shows the compiler's error lines and the end of the output.
 logged_build() {
@@ -34,6 +46,7 @@ logged_ctest() {
     ctest --output-on-failure "$@" 2>&1 | tee -a "$LOG" | awk '
     function isStatus(line) { return line ~ /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ }
     /^[0-9]+% tests passed/ { summary = 1 }
+    /^No tests were found/ { print; fflush(); next }
     summary { print; fflush(); next }
     /^ *Start +[0-9]+:/ { failing = 0; next }
     isStatus($0) {
