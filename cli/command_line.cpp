@@ -29,6 +29,11 @@ std::string decimal(Number value) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Written by the dataset writer, which drops every CR, the text is "": empty once written.
+bool nothingButCarriageReturns(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '\r'; });
+}
+
 // "#I[" digits, "." and ":" "]", then optionally ":" and digits: the dataset text's
 // network address, read by the server as one element.
 bool isNetworkAddress(const std::string& text) {
@@ -65,15 +70,15 @@ void requireAddressWord(const std::string& text) {
 }
 
 void requireQuotable(const std::string& text, QuotedText kind, bool required) {
-    std::string::size_type carriageReturns = std::count(text.begin(), text.end(), '\r');
-    if (kind == QuotedText::Exact && carriageReturns > 0) invalidArgument();
-    if (required && carriageReturns == text.size()) invalidArgument();
+    if (kind == QuotedText::Exact && text.find('\r') != std::string::npos) invalidArgument();
+    if (required && nothingButCarriageReturns(text)) invalidArgument();
 }
 
 void requireNonEmptyDataSet(const DataSet& value, DataSetKind expected) {
     requireDataSetKind(value, expected);
     const data_set& node = *value.get();
-    bool empty = expected == DataSetKind::String ? node.stringValue.empty()
+    // A String of CRs alone would be written as "": the writer drops them.
+    bool empty = expected == DataSetKind::String ? nothingButCarriageReturns(node.stringValue)
                  : expected == DataSetKind::Array ? node.array.empty()
                                                   : node.dictionary.empty();
     if (empty) invalidArgument();

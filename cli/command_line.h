@@ -113,8 +113,9 @@ void requireAddressWord(const std::string& text);
 // exactly, with no CR (exact true); required texts must not be empty once written.
 enum class QuotedText { Free, Exact };
 void requireQuotable(const std::string& text, QuotedText kind, bool required);
-// String: a String with a non-empty text; Array: an Array with elements; Dictionary: a
-// Dictionary with keys; any other expected kind always fails.
+// String: a String with a text that is not empty once written (not CRs alone); Array: an
+// Array with elements; Dictionary: a Dictionary with keys; any other expected kind always
+// fails.
 void requireNonEmptyDataSet(const DataSet& value, DataSetKind expected);
 // The value is of the expected kind (String, Array or Dictionary), empty or not.
 void requireDataSetKind(const DataSet& value, DataSetKind expected);

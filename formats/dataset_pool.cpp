@@ -83,12 +83,6 @@ DataSet take(std::size_t index) {
     return std::move(slot.handle());
 }
 
-// Most texts hold no escape; they skip the unescaping copy.
-std::string unescaped(std::string_view text) {
-    if (text.find('\\') == std::string_view::npos) return std::string(text);
-    return unescapeString(std::string(text));
-}
-
 bool isBase64Byte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
            c == '=';
@@ -150,14 +144,24 @@ std::size_t insertDictionaryItem(std::size_t dictionary, std::size_t key, std::s
     return dictionary;
 }
 
-std::size_t decodeDataBlock(std::string_view text) {
+std::string dataBlockBytes(std::string_view text) {
     std::string alphabet;
     alphabet.reserve(text.size());
     for (unsigned char c : text) {
         if (isBase64Byte(c)) alphabet += static_cast<char>(c);
     }
     alphabet.resize(alphabet.size() - alphabet.size() % 4);
-    std::string bytes = tmg::base64Decode(alphabet);
+    return tmg::base64Decode(alphabet);
+}
+
+std::string unescaped(std::string_view text) {
+    // Most texts hold no escape; they skip the unescaping copy.
+    if (text.find('\\') == std::string_view::npos) return std::string(text);
+    return unescapeString(std::string(text));
+}
+
+std::size_t decodeDataBlock(std::string_view text) {
+    std::string bytes = dataBlockBytes(text);
     std::size_t index = add(DataSetKind::Data);
     at(index).stringValue = std::move(bytes);
     return index;

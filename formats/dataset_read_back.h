@@ -37,9 +37,11 @@ DataSetToken singleDataSetToken(std::string_view text);
 //   holding a CR (written without it, so another key, or one with another key merged),
 //   an empty key or an Empty value in a dictionary (entries the writer leaves out) read
 //   back short, and give false.
-// An Empty value at the top is written as nothing: false. Links are not compared. Takes
-// the dataset value-pool and parser mutexes (the reader's); never throws but for memory;
-// linear in the text and the value; no depth of tree exhausts the stack.
+// An Empty value at the top is written as nothing: false. Links are not compared.
+// The writer's own text of a value that reads back is confirmed by walking its tokens
+// beside the value, building nothing; any other text, and trees over 1000 levels deep,
+// are read with the reader itself, under its value-pool and parser mutexes. Never throws
+// but for memory; linear in the text and the value; no depth of tree exhausts the stack.
 bool readsBackAs(std::string_view text, const DataSet& value);
 
 }  // namespace cgp

@@ -161,9 +161,10 @@ bool isCheckedKind(DataSetKind kind) {
     return kind == DataSetKind::String || kind == DataSetKind::Array || kind == DataSetKind::Dictionary;
 }
 
+// Empty once written: a String of CRs alone is written as "".
 bool isEmptyOfItsKind(const DataSet& value) {
     switch (value.kind()) {
-        case DataSetKind::String: return value->stringValue.empty();
+        case DataSetKind::String: return withoutCarriageReturns(value->stringValue).empty();
         case DataSetKind::Array: return value->array.empty();
         case DataSetKind::Dictionary: return value->dictionary.empty();
         default: return true;

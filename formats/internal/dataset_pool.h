@@ -30,6 +30,12 @@ DataSet takeDataSetPoolValue(std::size_t index);
 void setDataSetPoolResult(std::size_t index);
 std::size_t dataSetPoolResult();
 
+// The texts the actions below make of a token's text, for readers that compare rather than
+// build: a quoted string's or word's text unescaped (unescapeString), and a data block's
+// bytes. Neither needs the pool mutex.
+std::string unescaped(std::string_view text);
+std::string dataBlockBytes(std::string_view text);
+
 // Parser actions. Each returns the position of the value it made or changed.
 // A String holding unescapeString of the text.
 std::size_t newStringValue(std::string_view text);

@@ -101,6 +101,7 @@ TEST(CommandLineTest, RequiredArgumentsAreChecked) {
     expectInvalidArgument([] { CommandLine("X").dataSet(array({}), DataSetKind::Array); });
     expectInvalidArgument([] { CommandLine("X").dataSet(dictionary({{"a", "b"}}), DataSetKind::Array); });
     expectInvalidArgument([] { CommandLine("X").dataSet(DataSet(""), DataSetKind::String); });
+    expectInvalidArgument([] { CommandLine("X").dataSet(DataSet("\r\r"), DataSetKind::String); });
     expectInvalidArgument([] { CommandLine("X").dataSet(DataSet(DataSetKind::Data), DataSetKind::Data); });
     expectInvalidArgument([] { CommandLine("X").dataSet(DataSet(DataSetKind::Empty), DataSetKind::Empty); });
     expectInvalidArgument([] { CommandLine("X").dataSetOfKind(dictionary({}), DataSetKind::Array); });

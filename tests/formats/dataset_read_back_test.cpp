@@ -107,6 +107,14 @@ TEST(DataSetReadBackTest, OtherTexts) {
     EXPECT_TRUE(readsBackAs("\"\"", DataSet("")));
     // Either spelling of the null word reads back as an Empty element.
     EXPECT_TRUE(readsBackAs("(a,\"#NULL#\")", array({DataSet("a"), kEmpty})));
+    // Texts the writer does not make are judged as the reader reads them.
+    EXPECT_TRUE(readsBackAs("{b = 1;a = 2;}", dictionary({{"a", DataSet("2")}, {"b", DataSet("1")}})));
+    EXPECT_TRUE(readsBackAs("{a = 1;a = 2;}", dictionary({{"a", DataSet("2")}})));
+    EXPECT_FALSE(readsBackAs("{a = 1;a = 2;}", dictionary({{"a", DataSet("1")}})));
+    EXPECT_TRUE(readsBackAs("a, b", array({DataSet("a"), DataSet("b")})));
+    EXPECT_TRUE(readsBackAs("(a;,b;);", array({DataSet("a"), DataSet("b")})));
+    EXPECT_TRUE(readsBackAs("{k=\"a\" \"b\\e\" x = #5}", dictionary({{"k", DataSet("ab\n")}, {"x", DataSet("5")}})));
+    EXPECT_FALSE(readsBackAs("(a) b", array({DataSet("a")})));
 }
 
 DataSet nestedArrays(int depth) {
