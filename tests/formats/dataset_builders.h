@@ -28,4 +28,17 @@ inline cgp::DataSet dictionary(std::initializer_list<std::pair<std::string, cgp:
     return value;
 }
 
+// Arrays nested depth deep (depth >= 1), the innermost holding the given elements.
+inline cgp::DataSet nestedArrays(int depth, std::initializer_list<cgp::DataSet> innermost = {}) {
+    cgp::DataSet top(cgp::DataSetKind::Array);
+    cgp::DataSet inner = top;
+    for (int level = 1; level < depth; ++level) {
+        cgp::DataSet next(cgp::DataSetKind::Array);
+        inner->array.push_back(next);
+        inner = next;
+    }
+    for (const cgp::DataSet& e : innermost) inner->array.push_back(e);
+    return top;
+}
+
 }  // namespace formatstest

@@ -17,6 +17,7 @@ using cgp::singleDataSetToken;
 using formatstest::array;
 using formatstest::data;
 using formatstest::dictionary;
+using formatstest::nestedArrays;
 
 const DataSet kEmpty(DataSetKind::Empty);
 
@@ -117,23 +118,11 @@ TEST(DataSetReadBackTest, OtherTexts) {
     EXPECT_FALSE(readsBackAs("(a) b", array({DataSet("a")})));
 }
 
-DataSet nestedArrays(int depth) {
-    DataSet top(DataSetKind::Array);
-    DataSet inner = top;
-    for (int level = 1; level < depth; ++level) {
-        DataSet next(DataSetKind::Array);
-        inner->array.push_back(next);
-        inner = next;
-    }
-    inner->array.push_back(DataSet("leaf"));
-    return top;
-}
-
 // Deep trees compare without recursion; one deeper than the reader reads does not read back.
 TEST(DataSetReadBackTest, DepthUpToWhatTheReaderReads) {
-    DataSet deep = nestedArrays(1500);
+    DataSet deep = nestedArrays(1500, {DataSet("leaf")});
     EXPECT_TRUE(readsBackAs(DataSet::toString(deep, false), deep));
-    DataSet tooDeep = nestedArrays(5000);
+    DataSet tooDeep = nestedArrays(5000, {DataSet("leaf")});
     EXPECT_FALSE(readsBackAs(DataSet::toString(tooDeep, false), tooDeep));
 }
 

@@ -81,13 +81,7 @@ TEST(DataSetWriterTest, LevelAndChangeLinePrintAtTheirIndent) {
 
 TEST(DataSetWriterTest, DeepTreesPrintWithoutRecursion) {
     const int depth = 100000;
-    DataSet root(DataSetKind::Array);
-    DataSet level = root;
-    for (int i = 0; i < depth; ++i) {
-        DataSet child(DataSetKind::Array);
-        level->array.push_back(child);
-        level = child;
-    }
+    DataSet root = formatstest::nestedArrays(depth + 1);
     std::string written = DataSet::toString(root, false);
     EXPECT_EQ(written, std::string(depth + 1, '(') + std::string(depth + 1, ')'));
 }
